@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ofBaseApp.h"
+#include "ofWindow.h"
+
+// Opens the application's one window: an OpenGL 2.1 context, empty title.
+void ofSetupOpenGL(int w, int h, ofWindowMode screenMode);
+
+// Takes ownership of app and drives it until the window is to close (closed,
+// Escape, or SIGTERM/SIGQUIT/SIGINT/SIGHUP/SIGABRT), then returns 0. At process
+// exit the kit calls app->exit() and deletes app, once.
+int ofRunApp(ofBaseApp* app);
+
+ofBaseApp* ofGetAppPtr();
+
+// Marks the window to close; the loop ends before the next frame.
+void ofExit(int status = 0);

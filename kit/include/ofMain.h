@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ofAppRunner.h"
+#include "ofBaseApp.h"
+#include "ofDirectory.h"
+#include "ofEvents.h"
+#include "ofFile.h"
+#include "ofGraphics.h"
+#include "ofImage.h"
+#include "ofLog.h"
+#include "ofRectangle.h"
+#include "ofSystemUtils.h"
+#include "ofTrueTypeFont.h"
+#include "ofUtils.h"
+#include "ofVec3f.h"
+#include "ofWindow.h"
