@@ -1,0 +1,65 @@
+#pragma once
+// Watches whether one host name can be reached: the system resolver gives it an address
+// and the kernel has a route to one of them. Reports come on a thread of the monitor's own.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct ReachabilityFlags {
+    static constexpr std::uint32_t TransientConnection = 1;
+    static constexpr std::uint32_t Reachable = 2;
+    static constexpr std::uint32_t ConnectionRequired = 4;
+
+    std::uint32_t value = 0;
+
+    // Reachable, unless the connection is both required and transient (a dial-up that is
+    // not up yet). No other bit counts.
+    bool isReachable() const {
+        return (value & Reachable) != 0 &&
+               !((value & ConnectionRequired) != 0 && (value & TransientConnection) != 0);
+    }
+    bool operator==(const ReachabilityFlags& o) const { return value == o.value; }
+    bool operator!=(const ReachabilityFlags& o) const { return value != o.value; }
+};
+
+class ReachabilityMonitor {
+public:
+    using Handler = std::function<void(ReachabilityMonitor&)>;
+
+    // nullptr when the name cannot be a DNS host name (or an IP address literal).
+    static std::shared_ptr<ReachabilityMonitor> reachabilityWithHostname(const std::string& hostname);
+
+    // Releasing a started monitor is safe: its thread stops at its next wake-up and keeps
+    // only state of its own alive until then.
+    ~ReachabilityMonitor();
+    ReachabilityMonitor(const ReachabilityMonitor&) = delete;
+    ReachabilityMonitor& operator=(const ReachabilityMonitor&) = delete;
+
+    const std::string& hostname() const;
+
+    // The monitor keeps copies; a handler set while reporting applies from the next report.
+    void setReachableBlock(Handler handler);
+    void setUnreachableBlock(Handler handler);
+
+    // Starts the monitor's thread: one report at once, then one for each change of the flags
+    // after a burst of link, address or route messages has settled. False when the netlink
+    // socket or the thread cannot be had. A second call does nothing and gives true.
+    bool startNotifier();
+
+    // Computed afresh on the calling thread; bounded to about two seconds, so a resolver
+    // that never answers gives "not reachable" rather than holding the caller.
+    bool isReachable() const;
+    ReachabilityFlags currentFlags() const;
+
+    struct State;
+
+private:
+    explicit ReachabilityMonitor(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "TestNetwork.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+extern char** environ;
+
+namespace testnet {
+
+bool isRoot() { return geteuid() == 0; }
+
+int run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+namespace {
+bool all(std::initializer_list<std::vector<std::string>> commands) {
+    for (const auto& c : commands)
+        if (run(c) != 0) {
+            std::cerr << "TestNetwork: failed:";
+            for (const auto& a : c) std::cerr << ' ' << a;
+            std::cerr << '\n';
+            return false;
+        }
+    return true;
+}
+}  // namespace
+
+TestNetwork::TestNetwork(const std::string& tag, const std::vector<std::string>& mappedHosts, bool blackHoleResolver) {
+    name_ = "orvt-" + std::to_string(getpid()) + "-" + tag;
+    peer_ = name_ + "-p";
+    etcDir_ = "/etc/netns/" + name_;
+    mkdir("/etc/netns", 0755);
+    mkdir(etcDir_.c_str(), 0755);
+    {
+        std::ofstream hosts(etcDir_ + "/hosts");
+        hosts << "127.0.0.1 localhost\n";
+        for (const auto& h : mappedHosts) hosts << kPeerAddress << ' ' << h << '\n';
+    }
+    {
+        std::ofstream resolv(etcDir_ + "/resolv.conf");
+        if (blackHoleResolver)
+            resolv << "nameserver " << kSilentResolver << "\noptions timeout:10 attempts:3\n";
+        else
+            resolv << "nameserver " << kPeerAddress << "\noptions timeout:1 attempts:1\n";
+    }
+    const std::string cidr1 = std::string(kClientAddress) + "/24", cidr2 = std::string(kPeerAddress) + "/24";
+    ok_ = all({{"ip", "netns", "add", name_},
+               {"ip", "netns", "add", peer_},
+               {"ip", "-n", name_, "link", "set", "lo", "up"},
+               {"ip", "-n", peer_, "link", "set", "lo", "up"},
+               {"ip", "-n", name_, "link", "add", kClientLink, "type", "veth", "peer", "name", "orv1", "netns", peer_},
+               {"ip", "-n", name_, "addr", "add", cidr1, "dev", kClientLink},
+               {"ip", "-n", peer_, "addr", "add", cidr2, "dev", "orv1"},
+               {"ip", "-n", peer_, "link", "set", "orv1", "up"},
+               {"ip", "-n", name_, "link", "set", kClientLink, "up"}});
+}
+
+TestNetwork::~TestNetwork() {
+    run({"ip", "netns", "del", name_});
+    run({"ip", "netns", "del", peer_});
+    unlink((etcDir_ + "/hosts").c_str());
+    unlink((etcDir_ + "/resolv.conf").c_str());
+    rmdir(etcDir_.c_str());
+    rmdir("/etc/netns");  // only when no other test still uses it
+}
+
+bool TestNetwork::setLink(bool up) const {
+    return run({"ip", "-n", name_, "link", "set", kClientLink, up ? "up" : "down"}) == 0;
+}
+
+std::vector<std::string> TestNetwork::inClient(std::vector<std::string> argv) const {
+    argv.insert(argv.begin(), {"ip", "netns", "exec", name_});
+    return argv;
+}
+
+std::vector<std::string> TestNetwork::inPeer(std::vector<std::string> argv) const {
+    argv.insert(argv.begin(), {"ip", "netns", "exec", peer_});
+    return argv;
+}
+
+int TestNetwork::runSelfInClient(const std::string& testName) const {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = 0;
+    setenv("ORVELLUM_TEST_NETNS", name_.c_str(), 1);
+    int status = run(inClient({self, "--gtest_filter=" + testName}));
+    unsetenv("ORVELLUM_TEST_NETNS");
+    return status;
+}
+
+std::string childNamespace() {
+    const char* v = std::getenv("ORVELLUM_TEST_NETNS");
+    return v ? v : "";
+}
+
+}  // namespace testnet

@@ -1,0 +1,53 @@
+#pragma once
+// Network namespaces for tests: a client namespace joined by a veth pair to a peer namespace,
+// with host names mapped to the peer's address in the client's own /etc/hosts.
+
+#include <string>
+#include <vector>
+
+namespace testnet {
+
+constexpr const char* kClientAddress = "10.213.7.1";
+constexpr const char* kPeerAddress = "10.213.7.2";
+constexpr const char* kClientLink = "orv0";
+
+bool isRoot();
+
+// Runs a program (no shell) and gives its exit status, -1 when it could not run.
+int run(const std::vector<std::string>& argv);
+
+class TestNetwork {
+public:
+    // Mapped host names resolve to the peer address inside the client namespace. With
+    // blackHoleResolver, every other name goes to a resolver address on the client's
+    // loopback at which nothing ever answers (a test binds it and stays silent).
+    TestNetwork(const std::string& tag, const std::vector<std::string>& mappedHosts, bool blackHoleResolver = false);
+    ~TestNetwork();
+    TestNetwork(const TestNetwork&) = delete;
+    TestNetwork& operator=(const TestNetwork&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& name() const { return name_; }
+    const std::string& peerName() const { return peer_; }
+
+    bool setLink(bool up) const;
+    // argv run inside the client (with its /etc files) or the peer namespace.
+    std::vector<std::string> inClient(std::vector<std::string> argv) const;
+    std::vector<std::string> inPeer(std::vector<std::string> argv) const;
+
+    // Runs this test binary again inside the client namespace with only the given test and
+    // ORVELLUM_TEST_NETNS set to the namespace's name; gives its exit status.
+    int runSelfInClient(const std::string& testName) const;
+
+private:
+    std::string name_, peer_, etcDir_;
+    bool ok_ = false;
+};
+
+// The namespace a re-run test binary is in, or "" in the parent run.
+std::string childNamespace();
+
+// Resolver address used by blackHoleResolver.
+constexpr const char* kSilentResolver = "127.0.0.53";
+
+}  // namespace testnet
