@@ -18,3 +18,4 @@ unsigned long long ofGetFrameNum();
 
 // Escape closes the window unless switched off.
 void ofSetEscapeQuitsApp(bool quits);
+bool ofGetEscapeQuitsApp();

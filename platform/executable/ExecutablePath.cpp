@@ -1,0 +1,34 @@
+#include "ExecutablePath.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+std::optional<std::string> mainExecutablePath() {
+    const char* fake = std::getenv("ORVELLUM_FAKE_NO_EXECUTABLE_PATH");
+    if (fake && std::strcmp(fake, "1") == 0) return std::nullopt;
+
+    // readlink does not say whether it truncated, so grow until it fits.
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
+        if (buffer.size() >= (1u << 20)) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::string> mainExecutableFolder() {
+    auto path = mainExecutablePath();
+    if (!path) return std::nullopt;
+    auto slash = path->rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return path->substr(0, slash);
+}
+
+}  // namespace platform
