@@ -114,6 +114,7 @@ public:
     std::string allowedLocalFolder() const;
 
     struct Impl;
+    Impl& impl();
 
 private:
     friend class WebFrame;

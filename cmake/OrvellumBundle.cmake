@@ -1,0 +1,47 @@
+# orvellum_add_saver_bundle(TARGET <t> NAME <BundleName> INFO_PLIST <file> [RESOURCES <dir>]
+#                           [OUTPUT_DIR <dir>] SOURCES ... [LIBS ...])
+# Builds a shared object that saver-host opens and lays out
+#   <OUTPUT_DIR or ORVELLUM_DIST_DIR>/<BundleName>.saver/Contents/{Info.plist, MacOS/<BundleName>, Resources/...}
+# INFO_PLIST goes through configure_file(@ONLY) with @BUNDLE_NAME@ set; RESOURCES is copied whole,
+# again whenever one of its files changes.
+function(orvellum_add_saver_bundle)
+  cmake_parse_arguments(B "" "TARGET;NAME;INFO_PLIST;RESOURCES;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  foreach(required TARGET NAME INFO_PLIST SOURCES)
+    if(NOT B_${required})
+      message(FATAL_ERROR "orvellum_add_saver_bundle: ${required} is missing")
+    endif()
+  endforeach()
+  if(NOT B_OUTPUT_DIR)
+    set(B_OUTPUT_DIR ${ORVELLUM_DIST_DIR})
+  endif()
+  set(contents "${B_OUTPUT_DIR}/${B_NAME}.saver/Contents")
+
+  add_library(${B_TARGET} MODULE ${B_SOURCES})
+  target_link_libraries(${B_TARGET} PRIVATE platform::screensaver ${B_LIBS})
+  # Calls within the bundle stay within it, so that the web view finds the bundle that made it
+  # even when the host holds an identical template instance.
+  target_link_options(${B_TARGET} PRIVATE -Wl,-Bsymbolic-functions)
+  set_target_properties(${B_TARGET} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
+    OUTPUT_NAME "${B_NAME}"
+    PREFIX ""
+    SUFFIX "")
+
+  set(BUNDLE_NAME ${B_NAME})
+  configure_file(${B_INFO_PLIST} "${contents}/Info.plist" @ONLY)
+
+  file(MAKE_DIRECTORY "${contents}/Resources")
+  if(B_RESOURCES)
+    get_filename_component(resources ${B_RESOURCES} ABSOLUTE)
+    file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS "${resources}/*")
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${B_TARGET}.resources.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${resources}" "${contents}/Resources"
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${resource_files}
+      COMMENT "Copying the resources of ${B_NAME}.saver"
+      VERBATIM)
+    add_custom_target(${B_TARGET}_resources DEPENDS ${stamp})
+    add_dependencies(${B_TARGET} ${B_TARGET}_resources)
+  endif()
+endfunction()

@@ -1,0 +1,115 @@
+#include "platform/foundation/Timer.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/Trace.h"
+
+namespace platform {
+
+struct Timer::State {
+    double interval = 0;
+    bool repeats = false;
+    void* userInfo = nullptr;
+    std::function<void(Timer&)> fire;
+    std::shared_ptr<void> target;
+    // The main context's hold on the timer while it is scheduled.
+    std::shared_ptr<Timer> self;
+    GSource* source = nullptr;
+};
+
+Timer::Timer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Timer::~Timer()
+{
+    if (state_->source) {
+        g_source_destroy(state_->source);
+        g_source_unref(state_->source);
+    }
+}
+
+std::shared_ptr<Timer> Timer::scheduledTimerWithTimeInterval(double seconds, bool repeats,
+                                                             std::function<void(Timer&)> block)
+{
+    return schedule(seconds, repeats, std::move(block), nullptr, nullptr);
+}
+
+std::shared_ptr<Timer> Timer::schedule(double seconds, bool repeats, std::function<void(Timer&)> fire,
+                                       std::shared_ptr<void> target, void* userInfo)
+{
+    if (traceEnabled()) {
+        char event[96];
+        std::snprintf(event, sizeof event, "Timer.schedule %g repeats=%d", seconds, repeats ? 1 : 0);
+        trace(event);
+    }
+    auto state = std::make_unique<State>();
+    state->interval = seconds;
+    state->repeats = repeats;
+    state->userInfo = userInfo;
+    state->fire = std::move(fire);
+    state->target = std::move(target);
+    std::shared_ptr<Timer> timer(new Timer(std::move(state)));
+
+    // Like the platform's own timers, a non-positive interval becomes the shortest one.
+    const double ms = std::floor(seconds * 1000.0 + 0.5);
+    const guint interval = ms < 1.0 ? 1u : ms > 4.0e9 ? 4000000000u : static_cast<guint>(ms);
+    GSource* source = g_timeout_source_new(interval);
+    g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&Timer::dispatch), timer.get(), nullptr);
+    GMainContext* context = g_main_context_get_thread_default();
+    g_source_attach(source, context ? context : g_main_context_default());
+    timer->state_->source = source;
+    timer->state_->self = timer;
+    return timer;
+}
+
+int Timer::dispatch(void* data)
+{
+    auto* raw = static_cast<Timer*>(data);
+    // Keeps the timer and its target alive through the call, whatever the call invalidates.
+    std::shared_ptr<Timer> timer = raw->state_->self;
+    if (!timer)
+        return G_SOURCE_REMOVE;
+    std::shared_ptr<void> target = timer->state_->target;
+    std::function<void(Timer&)> fire = timer->state_->fire;
+    if (!timer->state_->repeats)
+        timer->invalidate();
+    fire(*timer);
+    return timer->isValid() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void Timer::invalidate()
+{
+    if (!state_->self)
+        return;
+    if (traceEnabled())
+        trace("Timer.invalidate");
+    if (state_->source) {
+        g_source_destroy(state_->source);
+        g_source_unref(state_->source);
+        state_->source = nullptr;
+    }
+    state_->target.reset();
+    state_->fire = nullptr;
+    std::shared_ptr<Timer> keep = std::move(state_->self);
+    state_->self.reset();
+    // keep goes last, so the timer may end here when nothing else holds it.
+}
+
+bool Timer::isValid() const
+{
+    return state_->self != nullptr;
+}
+
+double Timer::timeInterval() const
+{
+    return state_->interval;
+}
+
+void* Timer::userInfo() const
+{
+    return state_->userInfo;
+}
+
+} // namespace platform

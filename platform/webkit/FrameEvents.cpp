@@ -1,0 +1,108 @@
+// Per-frame delegate calls. WebKitGTK reports loads of the main frame only, so a user script
+// in every frame reports each new script context and each child frame's load event. It runs in
+// a script world of its own with its own message handler: the page can neither see nor break it.
+
+#include <jsc/jsc.h>
+
+#include "platform/foundation/Trace.h"
+#include "platform/webkit/WebViewImpl.h"
+
+namespace platform {
+namespace {
+
+const char* const worldName = "platform-frame-events";
+const char* const handlerName = "platformFrameEvent";
+
+const char* const frameEventScript = R"JS(
+(function () {
+  var handler = window.webkit.messageHandlers.platformFrameEvent;
+  var isMain = window === window.top;
+  function post(kind) {
+    try {
+      handler.postMessage(JSON.stringify({ kind: kind, main: isMain, name: String(window.name || ''),
+                                           url: String(location.href) }));
+    } catch (e) {}
+  }
+  post('context');
+  if (!isMain)
+    window.addEventListener('load', function () { post('load'); });
+})();
+)JS";
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return;
+    gchar* text = jsc_value_to_string(value);
+    std::string json = text ? text : "";
+    g_free(text);
+    static_cast<WebView::Impl*>(data)->onFrameEvent(json);
+}
+
+// The fields of the script's own small JSON object.
+std::string field(JSCContext* context, JSCValue* object, const char* name)
+{
+    (void)context;
+    JSCValue* member = jsc_value_object_get_property(object, name);
+    std::string out;
+    if (member && !jsc_value_is_undefined(member)) {
+        gchar* text = jsc_value_to_string(member);
+        out = text ? text : "";
+        g_free(text);
+    }
+    if (member)
+        g_object_unref(member);
+    return out;
+}
+
+} // namespace
+
+void WebView::Impl::installFrameEvents()
+{
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(frameEventScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager, script);
+    webkit_user_script_unref(script);
+    const std::string signal = std::string("script-message-received::") + handlerName;
+    g_signal_connect(contentManager, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(contentManager, handlerName, worldName);
+}
+
+void WebView::Impl::onFrameEvent(const std::string& json)
+{
+    JSCContext* context = jsc_context_new();
+    JSCValue* object = jsc_value_new_from_json(context, json.c_str());
+    if (!object || !jsc_value_is_object(object)) {
+        if (object)
+            g_object_unref(object);
+        g_object_unref(context);
+        return;
+    }
+    const std::string kind = field(context, object, "kind");
+    const bool isMain = field(context, object, "main") == "true";
+    const std::string name = field(context, object, "name");
+    const std::string url = field(context, object, "url");
+    g_object_unref(object);
+    g_object_unref(context);
+
+    WebFrame child(owner, false, isMain ? "" : name, url);
+    WebFrame& frame = isMain ? *mainFrame : child;
+    const char* which = isMain ? "main" : "child";
+    if (kind == "context") {
+        if (traceEnabled())
+            trace(std::string("WebView.didCreateJavaScriptContext ") + which);
+        JavaScriptContext scriptContext;
+        if (delegate)
+            delegate->didCreateJavaScriptContext(*owner, scriptContext, frame);
+    } else if (kind == "load" && !isMain) {
+        // The main frame's finished load comes from load-changed.
+        if (traceEnabled())
+            trace(std::string("WebView.didFinishLoadForFrame ") + which);
+        if (delegate)
+            delegate->didFinishLoadForFrame(*owner, frame);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+
+// Private to the web view's sources and to the host: holds WebKitGTK types.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/webkit/WebView.h"
+
+namespace platform {
+
+struct WebView::Impl {
+    WebView* owner = nullptr;
+    Rect frame;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* contentManager = nullptr;
+    std::unique_ptr<WebPreferences> preferences;
+    std::unique_ptr<WebFrame> mainFrame;
+    FrameLoadDelegate* delegate = nullptr;
+    bool drawsBackground = true;
+    std::string allowedFolder;
+    // Cleared when the web view goes, so that late callbacks find nothing to call.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+    // The current main-frame load.
+    std::optional<URLRequest> lastRequest;
+    bool loading = false;
+    bool committed = false;
+    bool failed = false;
+    bool timedOut = false;
+    guint timeoutSource = 0;
+
+    // Web-process crash recovery.
+    gint64 lastCrashReload = 0;
+    guint crashReloadSource = 0;
+
+    void startLoad(const URLRequest& request);
+    void armTimeout();
+    void cancelTimeout();
+    void onLoadChanged(WebKitLoadEvent event);
+    void onLoadFailed(const char* uri, GError* error);
+    void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
+    void onFrameEvent(const std::string& json);
+    void installFrameEvents();
+};
+
+// Loads a request into a WebKitWebView with the request's cache policy in its headers.
+void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request);
+
+// Environment WebKitGTK needs here (root, Xvfb, no GPU); set before the first web view.
+void prepareWebKitEnvironment();
+
+// The GTK widget of a web view, for the screen-saver view that shows it.
+GtkWidget* webViewWidget(WebView& view);
+
+// For tests: ends the web view's web process as a crash would.
+void terminateWebProcess(WebView& view);
+
+} // namespace platform

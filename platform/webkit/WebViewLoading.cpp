@@ -1,0 +1,195 @@
+// Main-frame loads: the request's time-out and cache policy, failures before and after
+// commit, and reloading after a web-process crash.
+
+#include <libsoup/soup.h>
+
+#include "platform/foundation/SystemLog.h"
+#include "platform/foundation/Trace.h"
+#include "platform/webkit/WebViewImpl.h"
+
+namespace platform {
+namespace {
+
+// Seconds between two reloads after web-process crashes.
+constexpr double crashReloadInterval = 5.0;
+
+struct CacheHeader {
+    int policy;
+    const char* cacheControl;
+    const char* pragma;
+};
+
+// WebKitGTK has no per-request cache policy; request headers carry it to the cache and the server.
+const CacheHeader cacheHeaders[] = {
+    {1, "no-cache", "no-cache"},         // reload ignoring local cache data
+    {2, "max-stale", nullptr},           // cache data else load
+    {3, "max-stale, only-if-cached", nullptr}, // cache data, don't load
+    {4, "no-cache", "no-cache"},         // reload ignoring local and remote cache data
+    {5, "max-age=0", nullptr},           // reload revalidating cache data
+};
+
+gboolean onTimeout(gpointer data)
+{
+    auto* impl = static_cast<WebView::Impl*>(data);
+    impl->timeoutSource = 0;
+    if (!impl->loading)
+        return G_SOURCE_REMOVE;
+    impl->timedOut = true;
+    if (traceEnabled() && impl->lastRequest)
+        trace("WebView.timeout " + impl->lastRequest->url().absoluteString());
+    webkit_web_view_stop_loading(impl->view);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean onCrashReload(gpointer data)
+{
+    auto* impl = static_cast<WebView::Impl*>(data);
+    impl->crashReloadSource = 0;
+    impl->lastCrashReload = g_get_monotonic_time();
+    if (impl->lastRequest)
+        impl->startLoad(*impl->lastRequest);
+    return G_SOURCE_REMOVE;
+}
+
+const char* terminationText(WebKitWebProcessTerminationReason reason)
+{
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        return "was terminated";
+    }
+    return "ended";
+}
+
+} // namespace
+
+void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request)
+{
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest);
+    for (const CacheHeader& entry : cacheHeaders) {
+        if (entry.policy != request.cachePolicy() || headers == nullptr)
+            continue;
+        soup_message_headers_replace(headers, "Cache-Control", entry.cacheControl);
+        if (entry.pragma)
+            soup_message_headers_replace(headers, "Pragma", entry.pragma);
+    }
+    webkit_web_view_load_request(view, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+void WebView::Impl::startLoad(const URLRequest& request)
+{
+    lastRequest = request;
+    loading = true;
+    committed = false;
+    failed = false;
+    timedOut = false;
+    cancelTimeout();
+    loadRequestWithCachePolicy(view, request);
+    // WebKitGTK sets no time-out per request; the layer stops the load when it runs out.
+    if (request.timeoutInterval() > 0)
+        armTimeout();
+}
+
+void WebView::Impl::armTimeout()
+{
+    cancelTimeout();
+    if (!lastRequest || lastRequest->timeoutInterval() <= 0)
+        return;
+    const double ms = lastRequest->timeoutInterval() * 1000.0;
+    timeoutSource = g_timeout_add(ms < 1.0 ? 1u : ms > 4.0e9 ? 4000000000u : static_cast<guint>(ms), onTimeout, this);
+}
+
+void WebView::Impl::cancelTimeout()
+{
+    if (timeoutSource) {
+        g_source_remove(timeoutSource);
+        timeoutSource = 0;
+    }
+}
+
+void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
+{
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        // A load the page started itself (a link, a script): it has no request of ours.
+        if (!loading) {
+            loading = true;
+            committed = false;
+            failed = false;
+            timedOut = false;
+        }
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        committed = true;
+        if (timeoutSource)
+            armTimeout();
+        break;
+    case WEBKIT_LOAD_FINISHED: {
+        const bool report = loading && !failed;
+        loading = false;
+        cancelTimeout();
+        if (report) {
+            if (traceEnabled())
+                trace("WebView.didFinishLoadForFrame main");
+            if (delegate)
+                delegate->didFinishLoadForFrame(*owner, *mainFrame);
+        }
+        break;
+    }
+    }
+}
+
+void WebView::Impl::onLoadFailed(const char* uri, GError* error)
+{
+    failed = true;
+    cancelTimeout();
+    WebError webError;
+    webError.failingURL = uri ? uri : "";
+    if (timedOut) {
+        webError.domain = WebErrorDomainURL;
+        webError.code = WebErrorTimedOut;
+        webError.localizedDescription = "The request timed out.";
+    } else if (error) {
+        webError.domain = g_quark_to_string(error->domain);
+        webError.code = error->code;
+        webError.localizedDescription = error->message ? error->message : "";
+    }
+    if (!committed) {
+        if (traceEnabled())
+            trace("WebView.loadFailedBeforeCommit " + webError.failingURL);
+        return;
+    }
+    if (traceEnabled())
+        trace("WebView.didFailLoadWithError main");
+    if (delegate)
+        delegate->didFailLoadWithError(*owner, webError, *mainFrame);
+}
+
+void WebView::Impl::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
+{
+    if (traceEnabled())
+        trace("WebView.webProcessTerminated");
+    loading = false;
+    cancelTimeout();
+    if (!lastRequest) {
+        systemLog(std::string("WebView: the web process ") + terminationText(reason) + "; nothing to reload");
+        return;
+    }
+    if (crashReloadSource)
+        return; // a reload is already due
+    const gint64 now = g_get_monotonic_time();
+    const gint64 earliest = lastCrashReload + static_cast<gint64>(crashReloadInterval * 1e6);
+    const guint delayMs = (lastCrashReload == 0 || now >= earliest) ? 0u : static_cast<guint>((earliest - now) / 1000);
+    systemLog(std::string("WebView: the web process ") + terminationText(reason) + "; reloading " +
+              lastRequest->url().absoluteString() + (delayMs ? " in " + std::to_string(delayMs) + " ms" : ""));
+    crashReloadSource = g_timeout_add(delayMs, onCrashReload, this);
+}
+
+} // namespace platform
