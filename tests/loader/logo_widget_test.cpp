@@ -1,0 +1,248 @@
+// The logo widget on its own, without a window: its paths, and the writing, installing and
+// removing of the logo file. Pictures need no drawing context until they are drawn.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "loaderSession.h"
+#include "logoImage.h"
+#include "usersSandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUser = "widget-tester";
+
+class ScopedUser {
+public:
+    explicit ScopedUser(const char* value) {
+        if (const char* old = std::getenv("USER")) {
+            saved_ = old;
+        }
+        if (value != nullptr) {
+            setenv("USER", value, 1);
+        } else {
+            unsetenv("USER");
+        }
+    }
+    ~ScopedUser() {
+        if (saved_) {
+            setenv("USER", saved_->c_str(), 1);
+        } else {
+            unsetenv("USER");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+std::string logosOf(const std::string& user) {
+    return "/Users/" + user + "/Library/Screen Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/";
+}
+
+const ofRectangle kDropArea(812, 40, 162, 55);
+
+TEST(LogoWidgetPaths, FollowTheNumberTheFolderAndTheUser) {
+    struct Case {
+        const char* user;
+        int id;
+        const char* fileName;
+    };
+    for (const Case& c : {Case{"guest", 0, "0.png"}, Case{"Anna Berg", 12, "12.png"}, Case{"zoë", -3, "-3.png"}}) {
+        SCOPED_TRACE(c.user);
+        ScopedUser user(c.user);
+        logoImage widget(kDropArea, c.id, "/opt/Loader.app/Contents/MacOS");
+        EXPECT_EQ(widget.fileName, c.fileName);
+        EXPECT_EQ(widget.localDirectory, "/opt/Loader.app/Contents/MacOS/Resources/");
+        EXPECT_EQ(widget.localPath, std::string("/opt/Loader.app/Contents/MacOS/Resources/") + c.fileName);
+        EXPECT_EQ(widget.installDirectory, logosOf(c.user));
+        EXPECT_EQ(widget.removeButton, ofRectangle(813, 41, 20, 20));
+        EXPECT_EQ(widget.dropArea, kDropArea);
+        EXPECT_FALSE(widget.isHovered);
+        EXPECT_FALSE(widget.image.getPixels().isAllocated());
+        // Neither small picture lies at these made-up paths: the widget is built all the same.
+        EXPECT_FALSE(widget.removeIcon.getPixels().isAllocated());
+    }
+}
+
+TEST(LogoWidgetPaths, WithoutUserTheProcessUserNamesTheFolder) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    ScopedUser user(nullptr);
+    logoImage widget(kDropArea, 0, "");
+    EXPECT_EQ(widget.installDirectory, logosOf(entry->pw_name));
+    EXPECT_EQ(widget.localDirectory, "/Resources/");
+}
+
+// The writing and removal work on the real logo folder under /Users, so they run in a private
+// view of the file system.
+class LogoFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = enterUsersSandbox(); !why.empty()) {
+            GTEST_SKIP() << "skipped: " << why;
+        }
+        fs::remove_all("/Users/" + kUser);
+        appDir_ = std::string(std::getenv("ORVELLUM_TEST_TMP")) + "/widget-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/Contents/MacOS";
+        fs::remove_all(appDir_);
+        user_.emplace(kUser.c_str());
+    }
+    void TearDown() override {
+        user_.reset();
+        fs::remove_all("/Users/" + kUser);
+    }
+
+    static ofImage solid(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+        std::vector<unsigned char> data(static_cast<size_t>(w) * h * 3);
+        for (size_t i = 0; i < data.size(); i += 3) {
+            data[i] = r;
+            data[i + 1] = g;
+            data[i + 2] = b;
+        }
+        ofImage picture;
+        picture.setFromPixels(data.data(), w, h, 3);
+        return picture;
+    }
+
+    static ofImage noise(unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<unsigned char> data(162 * 55 * 4);
+        for (unsigned char& byte : data) {
+            byte = static_cast<unsigned char>(random());
+        }
+        ofImage picture;
+        picture.setFromPixels(data.data(), 162, 55, 4);
+        return picture;
+    }
+
+    std::string installed() const { return logosOf(kUser) + "0.png"; }
+
+    std::string appDir_;
+    std::optional<ScopedUser> user_;
+};
+
+TEST_F(LogoFile, SaveWritesTheScratchFileMakingItsFolderAndInstallsACopy) {
+    installScreensaverFor(kUser);
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solid(162, 27, 255, 0, 0);
+
+    ::testing::internal::CaptureStdout();
+    widget.saveImage();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "cp \"" + appDir_ + "/Resources/0.png\" \"" + logosOf(kUser) + "\"\n");
+
+    EXPECT_EQ(pictureSize(appDir_ + "/Resources/0.png"), std::make_pair(162, 27));
+    EXPECT_EQ(readFile(installed()), readFile(appDir_ + "/Resources/0.png"));
+    // Only the logo file: no temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(logosOf(kUser)), fs::directory_iterator()), 1);
+
+    // A second picture replaces the first in both files.
+    widget.image = solid(100, 55, 0, 0, 255);
+    ::testing::internal::CaptureStdout();
+    widget.saveImage();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pictureSize(installed()), std::make_pair(100, 55));
+    EXPECT_EQ(readFile(installed()), readFile(appDir_ + "/Resources/0.png"));
+}
+
+TEST_F(LogoFile, SaveWithoutAPictureDoesNothing) {
+    installScreensaverFor(kUser);
+    logoImage widget(kDropArea, 0, appDir_);
+    ::testing::internal::CaptureStdout();
+    widget.saveImage();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(fs::exists(appDir_ + "/Resources"));
+    EXPECT_FALSE(fs::exists(installed()));
+}
+
+TEST_F(LogoFile, FailedCopyStillPrintsItsLineAndSaysWhy) {
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solid(55, 55, 0, 255, 0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    widget.saveImage();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "cp \"" + appDir_ + "/Resources/0.png\" \"" + logosOf(kUser) + "\"\n");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("could not install the logo"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(appDir_ + "/Resources/0.png"));
+    EXPECT_FALSE(fs::exists("/Users/" + kUser));
+}
+
+TEST_F(LogoFile, ReaderNeverSeesAPartlyWrittenLogo) {
+    installScreensaverFor(kUser);
+    logoImage widget(kDropArea, 0, appDir_);
+    const ofImage first = noise(1), second = noise(2);
+    ::testing::internal::CaptureStdout();
+    widget.image = second;
+    widget.saveImage();
+    const std::string secondBytes = readFile(installed());
+    widget.image = first;
+    widget.saveImage();
+    const std::string firstBytes = readFile(installed());
+    ASSERT_NE(firstBytes, secondBytes);
+    ASSERT_GT(firstBytes.size(), 20000u);
+
+    // The screen saver's page reads the logo whenever it likes; here a thread does.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = readFile(installed());
+            if (seen != firstBytes && seen != secondBytes) {
+                ++torn;
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        widget.image = i % 2 == 0 ? second : first;
+        widget.saveImage();
+    }
+    done = true;
+    reader.join();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_EQ(std::distance(fs::directory_iterator(logosOf(kUser)), fs::directory_iterator()), 1);
+}
+
+TEST_F(LogoFile, DeleteClearsThePictureAndRemovesOnlyTheInstalledFile) {
+    installScreensaverFor(kUser);
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solid(162, 55, 9, 9, 9);
+    ::testing::internal::CaptureStdout();
+    widget.saveImage();
+    ::testing::internal::GetCapturedStdout();
+    writeFile(logosOf(kUser) + "a.png", "another logo");
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    widget.deleteImage();
+    EXPECT_FALSE(widget.image.getPixels().isAllocated());
+    EXPECT_FALSE(fs::exists(installed()));
+    EXPECT_TRUE(fs::exists(logosOf(kUser) + "a.png"));
+    EXPECT_TRUE(fs::exists(appDir_ + "/Resources/0.png"));
+
+    // Without a logo shown it still removes a logo file put there since; with none there it is quiet.
+    writeFile(installed(), "stale");
+    widget.deleteImage();
+    EXPECT_FALSE(fs::exists(installed()));
+    widget.deleteImage();
+    // A save right after a removal has no picture to write.
+    widget.saveImage();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(installed()));
+}
+
+}  // namespace

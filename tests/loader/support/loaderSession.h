@@ -1,0 +1,135 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Runs the logo loader (or the probe build of it) from a private copy of its bundle on the
+// test's X display, and drives it the way a user does: pointer, buttons, keys, real XDND drops
+// and the window's close button. Screenshots and the cursor are read back from the X server.
+
+using Seconds = std::chrono::duration<double>;
+constexpr Seconds kPatience{30};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool near(const Rgb& o, int tolerance = 6) const;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c);
+
+class Screenshot {
+public:
+    Screenshot(int width, int height, std::vector<Rgb> pixels);
+    // Window coordinates; black outside the window.
+    Rgb at(int x, int y) const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    std::vector<Rgb> pixels_;
+};
+
+// The cursor the X server shows now, by its picture.
+struct CursorPicture {
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const CursorPicture& o) const {
+        return width == o.width && height == o.height && xhot == o.xhot && yhot == o.yhot && hash == o.hash;
+    }
+    bool operator!=(const CursorPicture& o) const { return !(*this == o); }
+};
+std::ostream& operator<<(std::ostream& os, const CursorPicture& c);
+CursorPicture currentCursor();
+
+// Puts the pointer at a point of the screen (root coordinates).
+void movePointerOnScreen(int x, int y);
+
+struct ExitStatus {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// Polls until the condition holds or the time is up.
+bool eventually(const std::function<bool()>& condition, Seconds timeout = kPatience);
+
+class LoaderSession {
+public:
+    enum class Program { Loader, Probe };
+    struct Options {
+        Program program = Program::Probe;
+        // USER for the loader; unset when empty.
+        std::string user = "orvellum-tester";
+        std::vector<std::string> extraEnvironment;
+        // Where the pointer waits when the loader starts: off the window, so that nothing is hovered.
+        int pointerX = 1200, pointerY = 1000;
+    };
+
+    explicit LoaderSession(const Options& options);
+    LoaderSession();
+    ~LoaderSession();
+    LoaderSession(const LoaderSession&) = delete;
+    LoaderSession& operator=(const LoaderSession&) = delete;
+
+    // The copied bundle's executable folder (the loader's appDir).
+    const std::string& appDir() const { return appDir_; }
+    std::string scratchFile() const { return appDir_ + "/Resources/0.png"; }
+    pid_t pid() const { return pid_; }
+
+    // Everything the loader wrote so far.
+    std::string out() const;
+    std::string err() const;
+    // Waits until the text occurs at least count times on standard error / output.
+    bool waitForErr(const std::string& text, int count = 1, Seconds timeout = kPatience) const;
+    bool waitForOut(const std::string& text, int count = 1, Seconds timeout = kPatience) const;
+
+    // Input, in window coordinates.
+    void moveTo(int x, int y);
+    void press(int button);
+    void release(int button);
+    void click(int button = 1) { press(button); release(button); }
+    void key(const std::string& keys);
+    void type(const std::string& text);
+    // A real XDND drop of the files at the window point; true when the window finished it.
+    bool drop(const std::vector<std::string>& files, int x, int y);
+    void closeWindow();
+    void signal(int number);
+
+    Screenshot grab() const;
+    // Polls screenshots until the pixel is near the colour.
+    bool waitForPixel(int x, int y, const Rgb& colour, Seconds timeout = kPatience) const;
+
+    std::optional<ExitStatus> waitForExit(Seconds timeout = kPatience);
+
+private:
+    void start(const Options& options);
+    unsigned long findWindow(Seconds timeout) const;
+
+    std::string folder_;
+    std::string appDir_;
+    std::string outPath_, errPath_;
+    pid_t pid_ = -1;
+    unsigned long window_ = 0;
+    int originX_ = 0, originY_ = 0;
+};
+
+// Runs a program with its arguments (no shell) and returns its exit code, or -1.
+int runProgram(const std::vector<std::string>& arguments);
+
+// "/Users/<user>/Library/Screen Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/"
+std::string logoFolderOf(const std::string& user);
+void installScreensaverFor(const std::string& user);
+void removeUsersFolder(const std::string& user);
+
+// Writes a PNG of one colour (alpha 255) with the kit's picture save.
+void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour);
+// Size of a picture file as the kit loads it; 0x0 when it does not load.
+std::pair<int, int> pictureSize(const std::string& path);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& contents);
