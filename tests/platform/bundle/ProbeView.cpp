@@ -52,3 +52,12 @@ private:
 };
 
 PLATFORM_REGISTER_SCREEN_SAVER_CLASS(ProbeView)
+
+// For the bundle tests: the resources folder as code inside this bundle finds it.
+extern "C" const char* platformProbeResourcePath()
+{
+    static std::string path;
+    const auto bundle = PLATFORM_BUNDLE_FOR_THIS_CODE();
+    path = bundle ? bundle->resourcePath() : "";
+    return path.c_str();
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/foundation/Bundle.h"
+
+using namespace platform;
+
+namespace {
+
+std::string tempRoot()
+{
+    const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
+    std::string root = std::string(tmp ? tmp : "/tmp") + "/bundle test XXXXXX";
+    char* made = mkdtemp(root.data());
+    return made ? made : "";
+}
+
+void write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string makeBundle(const std::string& root, const std::string& name, const std::string& plist)
+{
+    const std::string path = root + "/" + name + ".saver";
+    for (const std::string& dir : {path, path + "/Contents", path + "/Contents/MacOS", path + "/Contents/Resources"})
+        mkdir(dir.c_str(), 0755);
+    if (!plist.empty())
+        write(path + "/Contents/Info.plist", plist);
+    return path;
+}
+
+const char* const plistText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+  <key>CFBundleExecutable</key><string>Sample Exec</string>
+  <key>NSPrincipalClass</key><string>TelvaView</string>
+  <key>CFBundleVersion</key><integer>3</integer>
+</dict></plist>)";
+
+} // namespace
+
+TEST(Bundle, ReadsInfoPlistAndLaysOutPaths)
+{
+    const std::string root = tempRoot();
+    const std::string path = makeBundle(root, "Sample", plistText);
+    const auto bundle = Bundle::bundleWithPath(path + "//");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->bundlePath(), path);
+    EXPECT_EQ(bundle->resourcePath(), path + "/Contents/Resources");
+    EXPECT_EQ(bundle->executablePath(), path + "/Contents/MacOS/Sample Exec");
+    EXPECT_EQ(bundle->principalClassName(), std::optional<std::string>("TelvaView"));
+    EXPECT_FALSE(bundle->infoValue("CFBundleVersion")) << "only string values are given";
+    EXPECT_FALSE(bundle->infoValue("Missing"));
+}
+
+TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues)
+{
+    const std::string root = tempRoot();
+    for (const std::string& plist : {std::string(), std::string("not a plist"), std::string("<plist><array/></plist>")}) {
+        const std::string path = makeBundle(root, "Broken" + std::to_string(plist.size()), plist);
+        const auto bundle = Bundle::bundleWithPath(path);
+        ASSERT_TRUE(bundle);
+        EXPECT_FALSE(bundle->principalClassName()) << plist;
+        // Without CFBundleExecutable the executable is named after the bundle.
+        EXPECT_EQ(bundle->executablePath(), path + "/Contents/MacOS/Broken" + std::to_string(plist.size()));
+    }
+    EXPECT_FALSE(Bundle::bundleWithPath(root + "/nothing here.saver"));
+    EXPECT_FALSE(Bundle::bundleWithPath(""));
+}
+
+TEST(Bundle, CodeInABundleFindsItsBundle)
+{
+    void* handle = dlopen(PLATFORM_PROBE_EXECUTABLE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    using ResourcePathFn = const char* (*)();
+    auto fn = reinterpret_cast<ResourcePathFn>(dlsym(handle, "platformProbeResourcePath"));
+    ASSERT_NE(fn, nullptr);
+    const std::string expected = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
+    EXPECT_EQ(fn(), expected);
+    const auto bundle = Bundle::bundleContainingAddress(reinterpret_cast<const void*>(fn));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->bundlePath(), PLATFORM_PROBE_BUNDLE);
+    EXPECT_EQ(bundle->principalClassName(), std::optional<std::string>("ProbeView"));
+}
+
+TEST(Bundle, CodeOutsideABundleHasNone)
+{
+    EXPECT_FALSE(PLATFORM_BUNDLE_FOR_THIS_CODE());
+    EXPECT_FALSE(Bundle::bundleContainingAddress(nullptr));
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <memory>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+
+using namespace platform;
+
+namespace {
+
+struct Target {
+    int ticks = 0;
+    std::shared_ptr<Timer> stopAfterThree;
+    void tick()
+    {
+        ++ticks;
+        if (ticks == 3 && stopAfterThree)
+            stopAfterThree->invalidate();
+    }
+};
+
+} // namespace
+
+TEST(Timer, RepeatingTimerKeepsItsTargetAliveUntilInvalidated)
+{
+    auto target = std::make_shared<Target>();
+    std::weak_ptr<Target> watch = target;
+    void* info = &watch;
+    std::weak_ptr<Timer> timer = Timer::scheduledTimerWithTimeInterval(0.01, target, &Target::tick, info, true);
+    Target* raw = target.get();
+    target.reset();
+    ASSERT_FALSE(watch.expired()) << "the scheduled timer must hold its target";
+    ASSERT_FALSE(timer.expired()) << "the run loop must hold a repeating timer nobody keeps";
+    EXPECT_EQ(timer.lock()->userInfo(), info);
+
+    EXPECT_TRUE(RunLoop::runUntil([&] { return raw->ticks >= 3; }, 30.0));
+    EXPECT_FALSE(watch.expired());
+    timer.lock()->invalidate();
+    EXPECT_TRUE(watch.expired()) << "invalidate releases the target";
+    EXPECT_TRUE(timer.expired());
+}
+
+TEST(Timer, OneShotTimerFiresOnceThenLetsGo)
+{
+    struct Counting {
+        std::shared_ptr<int> count;
+        void tick() { ++*count; }
+    };
+    auto count = std::make_shared<int>(0);
+    auto target = std::make_shared<Counting>(Counting{count});
+    std::weak_ptr<Counting> watch = target;
+    auto timer = Timer::scheduledTimerWithTimeInterval(0.01, std::move(target), &Counting::tick, nullptr, false);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return watch.expired(); }, 30.0));
+    RunLoop::runFor(0.1);
+    EXPECT_EQ(*count, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(Timer, InvalidateFromItsOwnCallbackStopsIt)
+{
+    auto target = std::make_shared<Target>();
+    target->stopAfterThree = Timer::scheduledTimerWithTimeInterval(0.005, target, &Target::tick, nullptr, true);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return target->ticks >= 3; }, 30.0));
+    RunLoop::runFor(0.1);
+    EXPECT_EQ(target->ticks, 3);
+    EXPECT_FALSE(target->stopAfterThree->isValid());
+    EXPECT_EQ(target.use_count(), 1) << "the invalidated timer still holds its target";
+}
+
+TEST(Timer, FiresOnTheSchedulingThreadsOwnContext)
+{
+    std::thread::id firedOn;
+    std::thread::id worker;
+    std::thread t([&] {
+        worker = std::this_thread::get_id();
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        int fired = 0;
+        auto timer = Timer::scheduledTimerWithTimeInterval(0.01, false, [&](Timer&) {
+            firedOn = std::this_thread::get_id();
+            ++fired;
+        });
+        EXPECT_TRUE(RunLoop::runUntil([&] { return fired == 1; }, 30.0));
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    });
+    // The default context, served here, must not run the worker's timer.
+    RunLoop::runFor(0.05);
+    t.join();
+    EXPECT_EQ(firedOn, worker);
+}
