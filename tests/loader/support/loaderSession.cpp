@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -128,8 +129,11 @@ CursorPicture currentCursor() {
     return shape;
 }
 
+// XTest directly: once XSync returns the server has moved the pointer (xdotool's --sync can
+// wait many seconds for a move that is no move at all).
 void movePointerOnScreen(int x, int y) {
-    runProgram({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    XTestFakeMotionEvent(display(), -1, x, y, CurrentTime);
+    XSync(display(), False);
 }
 
 bool eventually(const std::function<bool()>& condition, Seconds timeout) {
@@ -229,7 +233,7 @@ void LoaderSession::start(const Options& options) {
     XTranslateCoordinates(display(), window_, DefaultRootWindow(display()), 0, 0, &originX_, &originY_, &child);
 }
 
-unsigned long LoaderSession::findWindow(Seconds timeout) const {
+unsigned long LoaderSession::findWindow(Seconds timeout, const std::string& title) const {
     Window found = 0;
     eventually(
         [&] {
@@ -243,7 +247,9 @@ unsigned long LoaderSession::findWindow(Seconds timeout) const {
                 XWindowAttributes attributes;
                 if (windowProperty(children[i], "_NET_WM_PID") == std::to_string(pid_) &&
                     XGetWindowAttributes(display(), children[i], &attributes) &&
-                    attributes.map_state == IsViewable && attributes.width == 1024 && attributes.height == 768) {
+                    attributes.map_state == IsViewable &&
+                    (title.empty() ? attributes.width == 1024 && attributes.height == 768
+                                   : windowProperty(children[i], "_NET_WM_NAME") == title)) {
                     found = children[i];
                 }
             }
@@ -269,9 +275,15 @@ bool LoaderSession::waitForOut(const std::string& text, int count, Seconds timeo
 
 void LoaderSession::moveTo(int x, int y) { movePointerOnScreen(originX_ + x, originY_ + y); }
 
-void LoaderSession::press(int button) { runProgram({"xdotool", "mousedown", std::to_string(button)}); }
+void LoaderSession::press(int button) {
+    XTestFakeButtonEvent(display(), static_cast<unsigned>(button), True, CurrentTime);
+    XSync(display(), False);
+}
 
-void LoaderSession::release(int button) { runProgram({"xdotool", "mouseup", std::to_string(button)}); }
+void LoaderSession::release(int button) {
+    XTestFakeButtonEvent(display(), static_cast<unsigned>(button), False, CurrentTime);
+    XSync(display(), False);
+}
 
 void LoaderSession::key(const std::string& keys) { runProgram({"xdotool", "key", "--clearmodifiers", keys}); }
 
@@ -294,6 +306,17 @@ void LoaderSession::closeWindow() {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display(), window_, False, NoEventMask, &event);
     XFlush(display());
+}
+
+bool LoaderSession::focusWindowTitled(const std::string& title, Seconds timeout) {
+    const Window found = findWindow(timeout, title);
+    if (found == 0) {
+        return false;
+    }
+    XRaiseWindow(display(), found);
+    XSetInputFocus(display(), found, RevertToParent, CurrentTime);
+    XSync(display(), False);
+    return true;
 }
 
 void LoaderSession::signal(int number) { ::kill(pid_, number); }
@@ -366,6 +389,17 @@ std::pair<int, int> pictureSize(const std::string& path) {
     ofImage picture;
     picture.loadImage(path);
     return {static_cast<int>(picture.getWidth()), static_cast<int>(picture.getHeight())};
+}
+
+Rgb pictureColourAt(const std::string& path, int x, int y) {
+    ofImage picture;
+    picture.loadImage(path);
+    const ofPixels& pixels = picture.getPixels();
+    if (!pixels.isAllocated() || x >= pixels.getWidth() || y >= pixels.getHeight()) {
+        return Rgb{-1, -1, -1};
+    }
+    const unsigned char* p = pixels.at(x, y);
+    return Rgb{p[0], p[1], p[2]};
 }
 
 std::string readFile(const std::string& path) {

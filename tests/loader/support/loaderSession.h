@@ -91,6 +91,7 @@ public:
 
     // Input, in window coordinates.
     void moveTo(int x, int y);
+    // X button numbers: 1 left, 2 middle, 3 right.
     void press(int button);
     void release(int button);
     void click(int button = 1) { press(button); release(button); }
@@ -99,6 +100,8 @@ public:
     // A real XDND drop of the files at the window point; true when the window finished it.
     bool drop(const std::vector<std::string>& files, int x, int y);
     void closeWindow();
+    // Waits for a window of this process with this title and gives it the keyboard; false if none came.
+    bool focusWindowTitled(const std::string& title, Seconds timeout = kPatience);
     void signal(int number);
 
     Screenshot grab() const;
@@ -109,7 +112,7 @@ public:
 
 private:
     void start(const Options& options);
-    unsigned long findWindow(Seconds timeout) const;
+    unsigned long findWindow(Seconds timeout, const std::string& title = std::string()) const;
 
     std::string folder_;
     std::string appDir_;
@@ -131,5 +134,7 @@ void removeUsersFolder(const std::string& user);
 void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour);
 // Size of a picture file as the kit loads it; 0x0 when it does not load.
 std::pair<int, int> pictureSize(const std::string& path);
+// A pixel of a picture file as the kit loads it.
+Rgb pictureColourAt(const std::string& path, int x, int y);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
