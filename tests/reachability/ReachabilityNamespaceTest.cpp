@@ -25,11 +25,6 @@ namespace {
 
 const char* kProbeHost = "probe.orvellum.example";
 
-std::string currentTestName() {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "." + info->name();
-}
-
 // In the parent run: make the namespaces and run the body inside them. Gives true in the child.
 bool enterNamespace(const std::string& tag, const std::vector<std::string>& hosts, bool blackHole = false) {
     if (!testnet::childNamespace().empty()) return true;
@@ -40,7 +35,7 @@ bool enterNamespace(const std::string& tag, const std::vector<std::string>& host
     testnet::TestNetwork net(tag, hosts, blackHole);
     EXPECT_TRUE(net.ok());
     if (net.ok()) {
-        EXPECT_EQ(net.runSelfInClient(currentTestName()), 0) << "the run inside the namespace failed";
+        EXPECT_EQ(net.runSelfInClient(testnet::currentTestName()), 0) << "the run inside the namespace failed";
     }
     return false;
 }

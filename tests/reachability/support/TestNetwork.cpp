@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -96,14 +98,27 @@ std::vector<std::string> TestNetwork::inPeer(std::vector<std::string> argv) cons
 }
 
 int TestNetwork::runSelfInClient(const std::string& testName) const {
+    return runTestAgain(testName, inClient({}), "ORVELLUM_TEST_NETNS", name_);
+}
+
+int runTestAgain(const std::string& testName, const std::vector<std::string>& prefix, const std::string& variable,
+                 const std::string& value) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return -1;
     self[n] = 0;
-    setenv("ORVELLUM_TEST_NETNS", name_.c_str(), 1);
-    int status = run(inClient({self, "--gtest_filter=" + testName}));
-    unsetenv("ORVELLUM_TEST_NETNS");
+    std::vector<std::string> argv = prefix;
+    argv.push_back(self);
+    argv.push_back("--gtest_filter=" + testName);
+    setenv(variable.c_str(), value.c_str(), 1);
+    int status = run(argv);
+    unsetenv(variable.c_str());
     return status;
+}
+
+std::string currentTestName() {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
 }
 
 std::string childNamespace() {

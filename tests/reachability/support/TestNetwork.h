@@ -44,6 +44,14 @@ private:
     bool ok_ = false;
 };
 
+// Runs the current test binary again with only the named test, prefix (such as "ip netns exec
+// NAME") before it and the variable set in its environment; gives its exit status.
+int runTestAgain(const std::string& testName, const std::vector<std::string>& prefix, const std::string& variable,
+                 const std::string& value);
+
+// The full name ("Suite.Test") of the test that runs now.
+std::string currentTestName();
+
 // The namespace a re-run test binary is in, or "" in the parent run.
 std::string childNamespace();
 

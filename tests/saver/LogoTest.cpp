@@ -1,0 +1,226 @@
+// The logo on the page: what each application logs and runs, and what the page shows.
+#include "SaverTestSupport.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
+#include "platform/screensaver/host/SaverHost.h"
+#include "platform/webkit/WebView.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <sstream>
+
+using namespace savertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const platform::Rect kFrame = platform::makeRect(0, 0, 800, 600);
+
+std::string logoPath() { return resourcePathOf(loadInstalledBundle()) + "/public/images/logos/0.png"; }
+
+// The logo's file URL with ', \, ", ) escaped, as the script carries it.
+std::string expectedUrlText() {
+    std::string url = "file://" + platform::escapeURLPath(logoPath());
+    std::string safe;
+    for (char c : url) {
+        if (c == '\'') safe += "%27";
+        else if (c == '\\') safe += "%5C";
+        else if (c == '"') safe += "%22";
+        else if (c == ')') safe += "%29";
+        else safe += c;
+    }
+    return safe;
+}
+
+const std::string kScriptHead = "$(\".screensaver_user_logo\").css(\"background-image\", \"url('";
+const std::string kScriptTail = "')\"); ";
+
+std::string expectedScript() { return kScriptHead + expectedUrlText() + kScriptTail; }
+
+// Log lines only, without the "log " mark.
+std::vector<std::string> logLines(const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        if (e.rfind("log ", 0) == 0) out.push_back(e.substr(4));
+    return out;
+}
+
+// Every application writes path, script, response; an application that a nested event starts
+// while the script runs sits whole inside another. Gives how many applications the lines hold.
+int countWellFormedApplications(const std::vector<std::string>& lines, const std::string& path,
+                                const std::string& script) {
+    std::vector<int> open;  // 1: path seen, 2: script seen
+    int done = 0;
+    for (const auto& l : lines) {
+        if (l == path) {
+            open.push_back(1);
+        } else if (l == script) {
+            if (open.empty() || open.back() != 1) return -1;
+            open.back() = 2;
+        } else if (l.rfind(" response : ", 0) == 0) {
+            if (open.empty() || open.back() != 2) return -1;
+            open.pop_back();
+            ++done;
+        }
+    }
+    return open.empty() ? done : -1;
+}
+
+void installFixturePages(const std::string& bundle) {
+    for (const char* name : {"frame-parent.html", "frame-child.html", "late-dollar.html"})
+        fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/pages/" + name,
+                      resourcePathOf(bundle) + "/public/" + name, fs::copy_options::overwrite_existing);
+}
+
+void load(platform::WebView& web, const std::string& file) {
+    auto url = platform::URL::fileURLWithPath(resourcePathOf(loadInstalledBundle()) + "/public/" + file, false);
+    web.mainFrame().loadRequest(platform::URLRequest::requestWithURL(url, 0, 30));
+}
+
+}  // namespace
+
+TEST(TelvaViewLogo, OneApplicationLogsPathScriptAndResponse) {
+    if (!inFreshProcess()) return;
+    Events events;
+    auto view = makeView(kFrame, false);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(settle(events));
+    auto& web = webViewOf(*view);
+    events.clear();
+    delegateOf(*view).didFinishLoadForFrame(web, web.mainFrame());
+    auto lines = logLines(events.all());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], logoPath());
+    EXPECT_NE(lines[0].find("/Contents/Resources/public/images/logos/0.png"), std::string::npos);
+    EXPECT_EQ(lines[0].find("//public"), std::string::npos);
+    EXPECT_EQ(lines[1], expectedScript());
+    EXPECT_EQ(kScriptHead.size() + kScriptTail.size(), 64u);  // the 66-character format less its %@
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), "; ");
+    EXPECT_EQ(lines[2].rfind(" response : ", 0), 0u);
+    // The folder "Jo O'Brien" cannot end the script's string: only the two quotes around the URL remain.
+    EXPECT_NE(lines[1].find("Jo%20O%27Brien"), std::string::npos);
+    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), '\''), 2);
+    // The script ran in the page as it was meant to.
+    EXPECT_TRUE(waitForPage(web, "$('.screensaver_user_logo').css('background-image').indexOf('O%27Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png') >= 0"));
+
+    // The timer applies the logo once a second, three lines each time, whether the file is there or not.
+    events.clear();
+    platform::RunLoop::runFor(3.5);
+    auto later = logLines(events.all());
+    int applications = countWellFormedApplications(later, logoPath(), expectedScript());
+    EXPECT_GE(applications, 3);
+    EXPECT_LE(applications, 4);
+}
+
+TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
+    if (!inFreshProcess()) return;
+    const std::string bundle = loadInstalledBundle();
+    fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/logo-magenta.png", logoPath(),
+                  fs::copy_options::overwrite_existing);
+    Events events;
+    auto view = makeView(kFrame, false);
+    ASSERT_TRUE(view);
+    GtkWidget* window = platform::host::makeWindow(*view, 800, 600, "TelvaView");
+    gtk_window_move(GTK_WINDOW(window), 0, 0);
+    ASSERT_TRUE(settle(events));
+    auto& web = webViewOf(*view);
+    ASSERT_TRUE(waitForPage(web, "$('.screensaver_user_logo').length === 2 && "
+                                 "$('.screensaver_user_logo').toArray().every(function (e) {"
+                                 " return getComputedStyle(e).backgroundImage.indexOf('logos/0.png') >= 0; })"));
+    // Where the two elements are, in the window.
+    std::vector<std::array<int, 4>> boxes;
+    for (int i = 0; i < 2; ++i) {
+        std::string box = web.stringByEvaluatingJavaScriptFromString(
+            "(function (r) { return [r.left, r.top, r.width, r.height].map(Math.round).join(' '); })"
+            "(document.querySelectorAll('.screensaver_user_logo')[" + std::to_string(i) + "].getBoundingClientRect())");
+        std::istringstream in(box);
+        std::array<int, 4> b{};
+        in >> b[0] >> b[1] >> b[2] >> b[3];
+        ASSERT_GT(b[2] * b[3], 0) << box;
+        boxes.push_back(b);
+    }
+    int wx = 0, wy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &wx, &wy);
+    bool painted = platform::RunLoop::runUntil(
+        [&] {
+            Screenshot shot = grabScreen();
+            for (const auto& b : boxes) {
+                int area = b[2] * b[3];
+                if (shot.countColour(0xff00ff, wx + b[0], wy + b[1], wx + b[0] + b[2], wy + b[1] + b[3]) < area * 8 / 10)
+                    return false;
+            }
+            return true;
+        },
+        20);
+    EXPECT_TRUE(painted) << "the logo is not painted in both elements";
+}
+
+TEST(TelvaViewLogo, AChildFramesContextAndLoadEachApplyTheLogoOnceMore) {
+    if (!inFreshProcess()) return;
+    installFixturePages(loadInstalledBundle());
+    Events events;
+    auto view = makeView(kFrame, false);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(settle(events));
+    auto& web = webViewOf(*view);
+    events.clear();
+    load(web, "frame-parent.html");
+    ASSERT_TRUE(events.waitFor([](const std::vector<std::string>& all) {
+        return std::count(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame main") > 0;
+    }));
+    platform::RunLoop::runFor(0.5);
+    auto all = events.all();
+    const std::string path = "log " + logoPath();
+    int childEvents = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != "trace WebView.didCreateJavaScriptContext child" && all[i] != "trace WebView.didFinishLoadForFrame child")
+            continue;
+        ++childEvents;
+        // The next log line is an application's first, and its script runs in the main frame.
+        size_t j = i + 1;
+        while (j < all.size() && all[j].rfind("log ", 0) != 0) ++j;
+        ASSERT_LT(j, all.size());
+        EXPECT_EQ(all[j], path) << "after " << all[i];
+    }
+    EXPECT_GE(childEvents, 2);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "trace WebView.didCreateJavaScriptContext child"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame child"), 1);
+    EXPECT_TRUE(waitForPage(web, "document.getElementById('parent-logo').style.backgroundImage.indexOf('0.png') >= 0"));
+}
+
+TEST(TelvaViewLogo, TheFirstApplicationAfterThePageOffersDollarTakesEffect) {
+    if (!inFreshProcess()) return;
+    installFixturePages(loadInstalledBundle());
+    Events events;
+    auto view = makeView(kFrame, false);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(settle(events));
+    auto& web = webViewOf(*view);
+    events.clear();
+    load(web, "late-dollar.html");
+    ASSERT_TRUE(events.waitFor([](const std::vector<std::string>& all) {
+        return std::count(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame main") > 0;
+    }));
+    const std::string path = "log " + logoPath();
+    const std::string style = "document.querySelector('.screensaver_user_logo').style.backgroundImage";
+    // Applications before $ exists fail inside the page and change nothing.
+    ASSERT_GE(events.count(path), 1u);
+    EXPECT_EQ(web.stringByEvaluatingJavaScriptFromString("typeof $"), "undefined");
+    EXPECT_EQ(web.stringByEvaluatingJavaScriptFromString(style), "");
+    ASSERT_TRUE(waitForPage(web, "typeof $ === 'function'"));
+    size_t before = events.count(path);
+    ASSERT_TRUE(events.waitFor([&](const std::vector<std::string>& all) {
+        size_t n = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i] == path) ++n;
+            if (n > before && all[i].rfind("log  response : ", 0) == 0) return true;
+        }
+        return false;
+    }));
+    EXPECT_NE(web.stringByEvaluatingJavaScriptFromString(style).find("0.png"), std::string::npos);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Shared parts of the screen-saver tests: the bundle installed like a user's copy and loaded
+// into the test process, one ordered record of log lines and platform traces, screenshots,
+// and a tiny HTTP server on loopback.
+
+#include "platform/foundation/Geometry.h"
+#include "platform/screensaver/ScreenSaverView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+class WebView;
+class FrameLoadDelegate;
+}  // namespace platform
+
+namespace savertest {
+
+// A user's folder with a blank and a single quote in its name, as in "/Users/Jo O'Brien".
+std::string userFolderName();
+
+// Copies a built bundle folder into `folder` (made as needed); gives the new bundle's path.
+std::string installBundleCopy(const std::string& bundle, const std::string& folder);
+
+// Once per process: GTK and WebKit ready, the test build of the Brennex-Orvellum bundle (remote
+// page and probe host on loopback) installed under $ORVELLUM_TEST_TMP/<user folder>/Library/Screen
+// Savers/ and loaded. Gives the installed path.
+const std::string& loadInstalledBundle();
+std::string resourcePathOf(const std::string& bundlePath);
+// The remote page address compiled into that bundle.
+std::string remotePageAddress();
+
+// Makes a TelvaView through the class registry and initialises it; nullptr on failure.
+std::shared_ptr<platform::ScreenSaverView> makeView(platform::Rect frame, bool preview);
+platform::WebView& webViewOf(platform::ScreenSaverView& view);
+platform::FrameLoadDelegate& delegateOf(platform::ScreenSaverView& view);
+
+// Log lines become "log <message>", traces "trace <event>", in the order they happen.
+class Events {
+public:
+    Events();
+    ~Events();
+    std::vector<std::string> all() const;
+    size_t count(const std::string& entry) const;
+    size_t countPrefix(const std::string& prefix) const;
+    // Pumps the main context until the predicate holds over the record or the time-out passes.
+    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done, double timeoutSeconds = 20);
+    void clear();
+
+private:
+    void add(std::string entry);
+    mutable std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+// Waits until a view made after `events` began has handled its watcher's first report and the
+// page that report requested has finished loading or failed.
+bool settle(Events& events, double timeoutSeconds = 20);
+
+// Pumps the main context until the page's script gives "true" for the expression.
+bool waitForPage(platform::WebView& webView, const std::string& expression, double timeoutSeconds = 20);
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Pixels of the colour (each channel within tolerance) inside the rectangle.
+    int countColour(std::uint32_t rgb, int x0, int y0, int x1, int y1, int tolerance = 8) const;
+};
+// The root window of $DISPLAY.
+Screenshot grabScreen();
+
+// Serves canned answers on 127.0.0.1 from a thread of its own.
+class TinyHttpServer {
+public:
+    // Gives the whole response (headers and body) to write for a request line; the server
+    // closes the connection after writing it, or holdSeconds later (a response that stalls).
+    using Responder = std::function<std::string(const std::string& requestLine)>;
+    explicit TinyHttpServer(Responder responder, double holdSeconds = 0);
+    ~TinyHttpServer();
+    int port() const { return port_; }
+    std::vector<std::string> requests() const;
+
+private:
+    void serve();
+    Responder responder_;
+    double holdSeconds_ = 0;
+    int listenFd_ = -1;
+    int port_ = 0;
+    int stopFd_ = -1;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+}  // namespace savertest
+
+namespace savertest {
+// Views live on after their test (their timers hold them), so a test that makes views runs
+// in a fresh process of its own: in the parent run this runs the current test again alone and
+// checks that it passed, giving false; in that process it gives true.
+bool inFreshProcess();
+}  // namespace savertest
