@@ -72,6 +72,8 @@ void WebView::Impl::installFrameEvents()
 
 void WebView::Impl::onFrameEvent(const std::string& json)
 {
+    if (substituted)
+        return; // WebKit's stand-in page for a refused request is no page of ours
     JSCContext* context = jsc_context_new();
     JSCValue* object = jsc_value_new_from_json(context, json.c_str());
     if (!object || !jsc_value_is_object(object)) {

@@ -31,6 +31,8 @@ struct WebView::Impl {
     bool committed = false;
     bool failed = false;
     bool timedOut = false;
+    // WebKit shows about:blank in place of a request to a blocked port: a failure before commit.
+    bool substituted = false;
     guint timeoutSource = 0;
 
     // Web-process crash recovery.

@@ -3,6 +3,8 @@
 
 #include <libsoup/soup.h>
 
+#include <cstring>
+
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
 #include "platform/webkit/WebViewImpl.h"
@@ -88,6 +90,7 @@ void WebView::Impl::startLoad(const URLRequest& request)
     committed = false;
     failed = false;
     timedOut = false;
+    substituted = false;
     cancelTimeout();
     loadRequestWithCachePolicy(view, request);
     // WebKitGTK sets no time-out per request; the layer stops the load when it runs out.
@@ -122,15 +125,27 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
             committed = false;
             failed = false;
             timedOut = false;
+            substituted = false;
         }
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
-    case WEBKIT_LOAD_COMMITTED:
+    case WEBKIT_LOAD_COMMITTED: {
+        const char* uri = webkit_web_view_get_uri(view);
+        if (lastRequest && uri && std::strcmp(uri, "about:blank") == 0 &&
+            lastRequest->url().absoluteString() != "about:blank") {
+            substituted = true;
+            failed = true;
+            cancelTimeout();
+            if (traceEnabled())
+                trace("WebView.loadFailedBeforeCommit " + lastRequest->url().absoluteString());
+            break;
+        }
         committed = true;
         if (timeoutSource)
             armTimeout();
         break;
+    }
     case WEBKIT_LOAD_FINISHED: {
         const bool report = loading && !failed;
         loading = false;

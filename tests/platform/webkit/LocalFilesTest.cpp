@@ -1,0 +1,93 @@
+#include "WebViewFixture.h"
+
+#include <filesystem>
+
+#include "../support/LocalHttpServer.h"
+#include "platform/screensaver/ScreenSaverView.h"
+#include "platform/screensaver/host/SaverHost.h"
+
+using namespace webtest;
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::LocalHttpServer;
+
+namespace {
+
+std::string remotePage(const std::string& allowedPicture, const std::string& otherPicture)
+{
+    return R"HTML(<html><head><script>
+        var results = {};
+        function done(key, value) { results[key] = value; }
+        fetch('/data.txt').then(function (r) { return r.text(); })
+          .then(function (t) { results.fetch = t; }, function () { results.fetch = 'error'; });
+      </script></head><body>
+      <img src=")HTML" + allowedPicture + R"HTML(" onload="done('allowed', 'shown')" onerror="done('allowed', 'refused')">
+      <img src=")HTML" + otherPicture + R"HTML(" onload="done('other', 'shown')" onerror="done('other', 'refused')">
+      </body></html>)HTML";
+}
+
+struct Outcome {
+    std::string allowed, other, fetch;
+};
+
+Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& server)
+{
+    view.setFrameLoadDelegate(&recorder);
+    view.mainFrame().loadRequest(URLRequest::requestWithURL(*URL::URLWithString(server.url("/page.html")), 0, 30));
+    Outcome o;
+    waitFor([&] {
+        if (recorder.count("finish main") == 0)
+            return false;
+        o.allowed = view.stringByEvaluatingJavaScriptFromString("results.allowed");
+        o.other = view.stringByEvaluatingJavaScriptFromString("results.other");
+        o.fetch = view.stringByEvaluatingJavaScriptFromString("results.fetch");
+        return !o.allowed.empty() && !o.other.empty() && !o.fetch.empty();
+    });
+    return o;
+}
+
+} // namespace
+
+TEST(LocalFiles, ARemotePageShowsPicturesOfTheCreatingBundleOnly)
+{
+    MainQueue::adoptCurrentThreadAsMain();
+    const std::string resources = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
+    const std::string other = makeFolder(testTmp() + "/other folder");
+    std::filesystem::copy_file(resources + "/images/pic.png", other + "/pic.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string allowedURL = URL::fileURLWithPath(resources + "/images/pic.png", false).absoluteString();
+    const std::string otherURL = URL::fileURLWithPath(other + "/pic.png", false).absoluteString();
+    LocalHttpServer server([&](const HttpRequest& request) {
+        HttpReply reply;
+        if (request.path == "/data.txt") {
+            reply.contentType = "text/plain";
+            reply.body = "same origin";
+        } else {
+            reply.body = remotePage(allowedURL, otherURL);
+        }
+        return reply;
+    });
+
+    std::string className, error;
+    ASSERT_TRUE(platform::host::loadBundle(PLATFORM_PROBE_BUNDLE, className, error)) << error;
+    auto saver = makeScreenSaverView(className);
+    ASSERT_TRUE(saver);
+    ASSERT_TRUE(saver->initWithFrame(makeRect(0, 0, 320, 200), false));
+    ASSERT_EQ(saver->subviews().size(), 1u);
+    WebView& bundleView = *saver->subviews()[0];
+    EXPECT_EQ(bundleView.allowedLocalFolder(), resources);
+
+    Recorder recorder;
+    const Outcome fromBundle = loadRemotePage(bundleView, recorder, server);
+    EXPECT_EQ(fromBundle.allowed, "shown");
+    EXPECT_EQ(fromBundle.other, "refused");
+    EXPECT_EQ(fromBundle.fetch, "same origin");
+
+    // A web view made by code outside any bundle may show no local file at all.
+    ShownWebView outside;
+    EXPECT_EQ(outside.view->allowedLocalFolder(), "");
+    const Outcome fromOutside = loadRemotePage(*outside.view, outside.recorder, server);
+    EXPECT_EQ(fromOutside.allowed, "refused");
+    EXPECT_EQ(fromOutside.other, "refused");
+    EXPECT_EQ(fromOutside.fetch, "same origin");
+}
