@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Screenshot.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/screensaver/host/SaverHost.h"
+
+extern char** environ;
+
+using namespace platform;
+using testsupport::Rgb;
+
+namespace {
+
+const Rgb pageGreen{0x20, 0xc0, 0x40};
+const Rgb markRed{0xe0, 0x20, 0x20};
+
+std::string tmpDir()
+{
+    const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
+    return tmp ? tmp : "/tmp";
+}
+
+// saver-host run as a child with its stderr in a file.
+struct HostProcess {
+    explicit HostProcess(const std::vector<std::string>& args)
+    {
+        static int serial = 0;
+        logPath = tmpDir() + "/host-" + std::to_string(++serial) + ".log";
+        std::vector<std::string> all{ORVELLUM_DIST_DIR "/saver-host"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HostProcess()
+    {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit status once it ended within the time-out, else -1.
+    int waitExit(double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!exited && std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return exited ? exitCode : -1;
+    }
+    std::string log() const
+    {
+        std::ifstream in(logPath);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool waitForLog(const std::string& part, double seconds)
+    {
+        return RunLoop::runUntil([&] { return log().find(part) != std::string::npos; }, seconds);
+    }
+
+    pid_t pid = -1;
+    bool exited = false;
+    int exitCode = -1;
+    std::string logPath;
+};
+
+bool showsColourAt(int x, int y, const Rgb& colour)
+{
+    const auto seen = testsupport::waitForRootPixel(x, y, [&](const Rgb& c) { return testsupport::near(c, colour); },
+                                                    60.0);
+    return seen && testsupport::near(*seen, colour);
+}
+
+struct XInput {
+    XInput() : display(XOpenDisplay(nullptr)) {}
+    ~XInput()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    void moveTo(int x, int y)
+    {
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        XSync(display, False);
+    }
+    void key()
+    {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym("space"));
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        XSync(display, False);
+    }
+    void click()
+    {
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+    }
+    Display* display;
+};
+
+} // namespace
+
+TEST(SaverHostArguments, ParsesModesAndRefusesBadInput)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        host::Options::Mode mode;
+        int width, height;
+        std::string error;
+    } cases[] = {
+        {{"B.saver"}, true, host::Options::Mode::FullScreen, 0, 0, ""},
+        {{"--preview", "B.saver"}, true, host::Options::Mode::Preview, 296, 184, ""},
+        {{"--size", "800x600", "B.saver"}, true, host::Options::Mode::Window, 800, 600, ""},
+        {{"B.saver", "--size", "1x2"}, true, host::Options::Mode::Window, 1, 2, ""},
+        {{}, false, {}, 0, 0, "no bundle given"},
+        {{"--size"}, false, {}, 0, 0, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "800", "B.saver"}, false, {}, 0, 0, "bad size \"800\", expected WIDTHxHEIGHT such as 800x600"},
+        {{"--size", "0x600", "B.saver"}, false, {}, 0, 0, "bad size \"0x600\", expected WIDTHxHEIGHT such as 800x600"},
+        {{"--size", "8x6x", "B.saver"}, false, {}, 0, 0, "bad size \"8x6x\", expected WIDTHxHEIGHT such as 800x600"},
+        {{"--preview", "--size", "8x6", "B.saver"}, false, {}, 0, 0, "--preview and --size exclude each other"},
+        {{"--fast", "B.saver"}, false, {}, 0, 0, "unknown option --fast"},
+        {{"A.saver", "B.saver"}, false, {}, 0, 0, "only one bundle can be shown"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all{"saver-host"};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        host::Options options;
+        std::string error;
+        const bool ok = host::parseArguments(static_cast<int>(argv.size()), argv.data(), options, error);
+        const std::string label = all.size() > 1 ? all[1] : "(none)";
+        EXPECT_EQ(ok, c.ok) << label;
+        if (ok) {
+            EXPECT_EQ(options.mode, c.mode) << label;
+            EXPECT_EQ(options.width, c.width) << label;
+            EXPECT_EQ(options.height, c.height) << label;
+            EXPECT_FALSE(options.bundlePath.empty());
+        } else {
+            EXPECT_EQ(error, c.error) << label;
+        }
+    }
+}
+
+TEST(SaverHostBundle, LoadingFailuresSayWhatIsWrong)
+{
+    const std::string root = tmpDir() + "/bad bundles";
+    mkdir(root.c_str(), 0755);
+    auto makeBundle = [&](const std::string& name, const std::string& principal) {
+        const std::string path = root + "/" + name + ".saver";
+        for (const std::string& d : {path, path + "/Contents", path + "/Contents/MacOS"})
+            mkdir(d.c_str(), 0755);
+        std::ofstream(path + "/Contents/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            << (principal.empty() ? "" : "<key>NSPrincipalClass</key><string>" + principal + "</string>")
+            << "</dict></plist>";
+        return path;
+    };
+    std::string className, error;
+    EXPECT_FALSE(host::loadBundle(root + "/missing.saver", className, error));
+    EXPECT_EQ(error, "no bundle at " + root + "/missing.saver");
+
+    const std::string noClass = makeBundle("NoClass", "");
+    EXPECT_FALSE(host::loadBundle(noClass, className, error));
+    EXPECT_EQ(error, noClass + "/Contents/Info.plist names no NSPrincipalClass");
+
+    const std::string noBinary = makeBundle("NoBinary", "TelvaView");
+    EXPECT_FALSE(host::loadBundle(noBinary, className, error));
+    EXPECT_EQ(error.rfind("cannot load " + noBinary + "/Contents/MacOS/NoBinary: ", 0), 0u) << error;
+
+    // The probe's binary under a plist that names a class it does not register.
+    const std::string wrongClass = makeBundle("WrongClass", "TelvaView");
+    symlink(PLATFORM_PROBE_EXECUTABLE, (wrongClass + "/Contents/MacOS/WrongClass").c_str());
+    EXPECT_FALSE(host::loadBundle(wrongClass, className, error));
+    EXPECT_EQ(error, wrongClass + "/Contents/MacOS/WrongClass registers no class TelvaView");
+
+    EXPECT_TRUE(host::loadBundle(PLATFORM_PROBE_BUNDLE, className, error)) << error;
+    EXPECT_EQ(className, "ProbeView");
+}
+
+TEST(SaverHostProgram, ShowsThePageInASizedWindowAndEndsOnSignals)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        HostProcess host({"--size", "800x600", PLATFORM_PROBE_BUNDLE});
+        ASSERT_GT(host.pid, 0);
+        EXPECT_TRUE(showsColourAt(60, 60, markRed)) << host.log();
+        EXPECT_TRUE(showsColourAt(700, 500, pageGreen));
+        EXPECT_TRUE(host.waitForLog("ProbeView: finished main file://", 60.0)) << host.log();
+        EXPECT_NE(host.log().find("/Screen%20Savers/PlatformProbe.saver/Contents/Resources/index.html?probe=1\n"),
+                  std::string::npos)
+            << host.log();
+        // Nothing beyond the window's 800x600.
+        const auto outside = testsupport::rootPixel(900, 700);
+        ASSERT_TRUE(outside);
+        EXPECT_FALSE(testsupport::near(*outside, pageGreen));
+        EXPECT_EQ(host.waitExit(0.5), -1) << "ended on its own";
+        kill(host.pid, signal);
+        EXPECT_EQ(host.waitExit(60.0), 0) << "signal " << signal;
+    }
+}
+
+TEST(SaverHostProgram, PreviewIsA296By184WindowWithThePreviewQuery)
+{
+    HostProcess host({"--preview", PLATFORM_PROBE_BUNDLE});
+    ASSERT_GT(host.pid, 0);
+    EXPECT_TRUE(host.waitForLog("index.html?probe=1&is_preview=1", 60.0)) << host.log();
+    EXPECT_TRUE(showsColourAt(290, 178, pageGreen));
+    const auto outside = testsupport::rootPixel(300, 190);
+    ASSERT_TRUE(outside);
+    EXPECT_FALSE(testsupport::near(*outside, pageGreen));
+    kill(host.pid, SIGTERM);
+    EXPECT_EQ(host.waitExit(60.0), 0);
+}
+
+TEST(SaverHostProgram, FullScreenEndsOnUserActivity)
+{
+    XInput input;
+    ASSERT_NE(input.display, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"key", [&] { input.key(); }},
+        {"click", [&] { input.click(); }},
+        {"motion", [&] { input.moveTo(760, 640); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.moveTo(640, 512);
+        HostProcess host({PLATFORM_PROBE_BUNDLE});
+        ASSERT_GT(host.pid, 0);
+        // Full screen: the page reaches the screen's far corner.
+        ASSERT_TRUE(showsColourAt(1270, 1015, pageGreen)) << host.log();
+        // Small jitter does not end it.
+        input.moveTo(641, 513);
+        input.moveTo(643, 514);
+        EXPECT_EQ(host.waitExit(0.7), -1) << host.log();
+        c.act();
+        EXPECT_EQ(host.waitExit(60.0), 0) << host.log();
+    }
+}
+
+TEST(SaverHostProgram, BadInputGivesAnErrorLine)
+{
+    HostProcess noArgs({});
+    EXPECT_EQ(noArgs.waitExit(60.0), 2);
+    EXPECT_EQ(noArgs.log(),
+              "saver-host: no bundle given\nusage: saver-host [--preview] [--size WIDTHxHEIGHT] BUNDLE.saver\n");
+    HostProcess missing({"--size", "10x10", "/nonexistent/X.saver"});
+    EXPECT_EQ(missing.waitExit(60.0), 1);
+    EXPECT_EQ(missing.log(), "saver-host: no bundle at /nonexistent/X.saver\n");
+}
