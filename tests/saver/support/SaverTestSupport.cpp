@@ -217,3 +217,78 @@ bool inFreshProcess() {
     return false;
 }
 }  // namespace savertest
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace savertest {
+
+Process::Process(const std::vector<std::string>& argv, const std::string& outputFile) : outputFile_(outputFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Process::~Process() {
+    if (pid_ > 0 && terminate(10) == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+int Process::terminate(double timeoutSeconds) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    int result = -1;
+    pollUntil(
+        [&] {
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return r == pid_;
+        },
+        timeoutSeconds);
+    if (result != -1) pid_ = -1;
+    return result;
+}
+
+std::string Process::output() const {
+    std::ifstream in(outputFile_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Process::logMessages() const {
+    std::vector<std::string> out;
+    std::ifstream in(outputFile_);
+    std::string line;
+    while (std::getline(in, line)) {
+        // "YYYY-MM-DD HH:MM:SS.mmm name[pid] message"
+        size_t close = line.find("] ");
+        if (line.size() > 24 && line[4] == '-' && line[10] == ' ' && close != std::string::npos)
+            out.push_back(line.substr(close + 2));
+    }
+    return out;
+}
+
+bool pollUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace savertest

@@ -107,3 +107,28 @@ namespace savertest {
 // checks that it passed, giving false; in that process it gives true.
 bool inFreshProcess();
 }  // namespace savertest
+
+namespace savertest {
+// A child program with stdout and stderr in a file; ended by its pid.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const std::string& outputFile);
+    ~Process();  // SIGTERM, then SIGKILL if it lingers
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // SIGTERM and wait; gives the exit status, or -1 when it did not end within the time.
+    int terminate(double timeoutSeconds = 20);
+    // The messages of the log lines written so far ("... name[pid] message"), in order.
+    std::vector<std::string> logMessages() const;
+    std::string output() const;
+
+private:
+    int pid_ = -1;
+    std::string outputFile_;
+};
+
+// Polls (without a main loop) until the predicate holds or the time-out passes.
+bool pollUntil(const std::function<bool()>& done, double timeoutSeconds);
+}  // namespace savertest
