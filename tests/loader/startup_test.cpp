@@ -8,6 +8,9 @@ namespace {
 using Startup = LoaderTest;
 using LifeCycle = LoaderTest;
 
+const std::string kBackground =
+    ORVELLUM_DIST_DIR "/Brennex Orvellum logo loader.app/Contents/Resources/orvellum-bg.png";
+
 TEST_F(Startup, ShowsTheFirstPngEntryOfTheLogoFolder) {
     struct Entry {
         const char* name;
@@ -138,7 +141,8 @@ TEST_F(LifeCycle, EscapeClosingAndSigtermEndWithStatusZeroAfterOneDestruction) {
             LoaderSession::Options options;
             options.program = program;
             LoaderSession loader(options);
-            ASSERT_TRUE(program == LoaderSession::Program::Loader || loader.waitForErr("probe: setup"));
+            // The loop runs (and the kit's signal handlers are in place) once the background shows.
+            ASSERT_TRUE(loader.waitForPixel(500, 600, pictureColourAt(kBackground, 500, 600)));
             switch (way) {
             case Way::Escape:
                 // Keys go to the window under the pointer; other keys do nothing.

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "ofImage.h"
 
@@ -164,6 +165,37 @@ int runProgram(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<std::string> environmentFor(const std::string& user, const std::vector<std::string>& extra) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "USER=", 5) != 0) {
+            environment.emplace_back(*e);
+        }
+    }
+    if (!user.empty()) {
+        environment.push_back("USER=" + user);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return environment;
+}
+
+pid_t spawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& outPath, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args = argv(arguments);
+    std::vector<char*> env = argv(environment);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(failed));
+    }
+    return pid;
+}
+
 LoaderSession::LoaderSession() : LoaderSession(Options{}) {}
 
 LoaderSession::LoaderSession(const Options& options) { start(options); }
@@ -198,42 +230,22 @@ void LoaderSession::start(const Options& options) {
     outPath_ = folder_ + "/stdout.txt";
     errPath_ = folder_ + "/stderr.txt";
 
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "USER=", 5) != 0) {
-            environment.emplace_back(*e);
-        }
-    }
-    if (!options.user.empty()) {
-        environment.push_back("USER=" + options.user);
-    }
-    for (const std::string& e : options.extraEnvironment) {
-        environment.push_back(e);
-    }
-
     movePointerOnScreen(options.pointerX, options.pointerY);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args = argv({executable});
-    std::vector<char*> env = argv(environment);
-    const int failed = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start " + executable + ": " + std::strerror(failed));
-    }
+    pid_ = spawnProgram({executable}, environmentFor(options.user, options.extraEnvironment), outPath_, errPath_);
     window_ = findWindow(kPatience);
     if (window_ == 0) {
         throw std::runtime_error("the loader's window did not appear; stderr: " + err());
     }
-    Window child;
-    XTranslateCoordinates(display(), window_, DefaultRootWindow(display()), 0, 0, &originX_, &originY_, &child);
+    std::tie(originX_, originY_) = windowOrigin(window_);
 }
 
 unsigned long LoaderSession::findWindow(Seconds timeout, const std::string& title) const {
+    return title.empty() ? windowOfProcess(pid_, 1024, 768, timeout) : windowOfProcess(pid_, title, timeout);
+}
+
+namespace {
+
+Window findTopLevel(pid_t pid, const std::function<bool(Window, const XWindowAttributes&)>& wanted, Seconds timeout) {
     Window found = 0;
     eventually(
         [&] {
@@ -245,11 +257,9 @@ unsigned long LoaderSession::findWindow(Seconds timeout, const std::string& titl
             }
             for (unsigned i = 0; i < count && found == 0; ++i) {
                 XWindowAttributes attributes;
-                if (windowProperty(children[i], "_NET_WM_PID") == std::to_string(pid_) &&
+                if (windowProperty(children[i], "_NET_WM_PID") == std::to_string(pid) &&
                     XGetWindowAttributes(display(), children[i], &attributes) &&
-                    attributes.map_state == IsViewable &&
-                    (title.empty() ? attributes.width == 1024 && attributes.height == 768
-                                   : windowProperty(children[i], "_NET_WM_NAME") == title)) {
+                    attributes.map_state == IsViewable && wanted(children[i], attributes)) {
                     found = children[i];
                 }
             }
@@ -260,6 +270,43 @@ unsigned long LoaderSession::findWindow(Seconds timeout, const std::string& titl
         },
         timeout);
     return found;
+}
+
+}  // namespace
+
+unsigned long windowOfProcess(pid_t pid, int width, int height, Seconds timeout) {
+    return findTopLevel(
+        pid, [&](Window, const XWindowAttributes& a) { return a.width == width && a.height == height; }, timeout);
+}
+
+unsigned long windowOfProcess(pid_t pid, const std::string& title, Seconds timeout) {
+    return findTopLevel(
+        pid, [&](Window w, const XWindowAttributes&) { return windowProperty(w, "_NET_WM_NAME") == title; }, timeout);
+}
+
+std::pair<int, int> windowOrigin(unsigned long window) {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display(), window, DefaultRootWindow(display()), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+Screenshot grabScreen(int left, int top, int width, int height) {
+    std::vector<Rgb> pixels(static_cast<size_t>(width) * height);
+    XImage* image = XGetImage(display(), DefaultRootWindow(display()), left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                pixels[static_cast<size_t>(y) * width + x] =
+                    Rgb{static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
+                        static_cast<int>(p & image->blue_mask)};
+            }
+        }
+        XDestroyImage(image);
+    }
+    return Screenshot(width, height, std::move(pixels));
 }
 
 std::string LoaderSession::out() const { return readFile(outPath_); }
@@ -321,24 +368,7 @@ bool LoaderSession::focusWindowTitled(const std::string& title, Seconds timeout)
 
 void LoaderSession::signal(int number) { ::kill(pid_, number); }
 
-Screenshot LoaderSession::grab() const {
-    const int width = 1024, height = 768;
-    std::vector<Rgb> pixels(static_cast<size_t>(width) * height);
-    XImage* image =
-        XGetImage(display(), DefaultRootWindow(display()), originX_, originY_, width, height, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                pixels[static_cast<size_t>(y) * width + x] =
-                    Rgb{static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
-                        static_cast<int>(p & image->blue_mask)};
-            }
-        }
-        XDestroyImage(image);
-    }
-    return Screenshot(width, height, std::move(pixels));
-}
+Screenshot LoaderSession::grab() const { return grabScreen(originX_, originY_, 1024, 768); }
 
 bool LoaderSession::waitForPixel(int x, int y, const Rgb& colour, Seconds timeout) const {
     return eventually([&] { return grab().at(x, y).near(colour); }, timeout);

@@ -47,6 +47,13 @@ struct CursorPicture {
 std::ostream& operator<<(std::ostream& os, const CursorPicture& c);
 CursorPicture currentCursor();
 
+// A viewable top-level window of the process, by its size or its title; 0 if none came in time.
+unsigned long windowOfProcess(pid_t pid, int width, int height, Seconds timeout = kPatience);
+unsigned long windowOfProcess(pid_t pid, const std::string& title, Seconds timeout = kPatience);
+std::pair<int, int> windowOrigin(unsigned long window);
+// A part of the screen, in root coordinates.
+Screenshot grabScreen(int left, int top, int width, int height);
+
 // Puts the pointer at a point of the screen (root coordinates).
 void movePointerOnScreen(int x, int y);
 
@@ -122,6 +129,11 @@ private:
     int originX_ = 0, originY_ = 0;
 };
 
+// The test's environment with USER set to user (unset when empty), plus the extra entries.
+std::vector<std::string> environmentFor(const std::string& user, const std::vector<std::string>& extra = {});
+// Starts a program (no shell) with its standard output and error going to the files.
+pid_t spawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& outPath, const std::string& errPath);
 // Runs a program with its arguments (no shell) and returns its exit code, or -1.
 int runProgram(const std::vector<std::string>& arguments);
 
