@@ -44,6 +44,8 @@ struct WebView::Impl {
     void cancelTimeout();
     void onLoadChanged(WebKitLoadEvent event);
     void onLoadFailed(const char* uri, GError* error);
+    void stopForTimeout();
+    void reportFailure(const WebError& error);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
     void onFrameEvent(const std::string& json);
     void installFrameEvents();

@@ -34,12 +34,8 @@ gboolean onTimeout(gpointer data)
 {
     auto* impl = static_cast<WebView::Impl*>(data);
     impl->timeoutSource = 0;
-    if (!impl->loading)
-        return G_SOURCE_REMOVE;
-    impl->timedOut = true;
-    if (traceEnabled() && impl->lastRequest)
-        trace("WebView.timeout " + impl->lastRequest->url().absoluteString());
-    webkit_web_view_stop_loading(impl->view);
+    if (impl->loading)
+        impl->stopForTimeout();
     return G_SOURCE_REMOVE;
 }
 
@@ -127,6 +123,9 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
             timedOut = false;
             substituted = false;
         }
+        // The time-out counts from the moment WebKit begins, not from a web process still starting.
+        if (timeoutSource)
+            armTimeout();
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
@@ -161,21 +160,41 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
     }
 }
 
+void WebView::Impl::stopForTimeout()
+{
+    timedOut = true;
+    if (traceEnabled() && lastRequest)
+        trace("WebView.timeout " + lastRequest->url().absoluteString());
+    // A load WebKit has not begun yet (its web process still starting) ends without load-failed,
+    // so the layer reports the time-out itself and ignores what WebKit says of the stopped load.
+    webkit_web_view_stop_loading(view);
+    WebError webError;
+    webError.failingURL = lastRequest ? lastRequest->url().absoluteString() : "";
+    webError.domain = WebErrorDomainURL;
+    webError.code = WebErrorTimedOut;
+    webError.localizedDescription = "The request timed out.";
+    reportFailure(webError);
+}
+
 void WebView::Impl::onLoadFailed(const char* uri, GError* error)
 {
-    failed = true;
-    cancelTimeout();
+    if (timedOut || failed)
+        return; // already reported
     WebError webError;
     webError.failingURL = uri ? uri : "";
-    if (timedOut) {
-        webError.domain = WebErrorDomainURL;
-        webError.code = WebErrorTimedOut;
-        webError.localizedDescription = "The request timed out.";
-    } else if (error) {
+    if (error) {
         webError.domain = g_quark_to_string(error->domain);
         webError.code = error->code;
         webError.localizedDescription = error->message ? error->message : "";
     }
+    reportFailure(webError);
+}
+
+void WebView::Impl::reportFailure(const WebError& webError)
+{
+    failed = true;
+    loading = false;
+    cancelTimeout();
     if (!committed) {
         if (traceEnabled())
             trace("WebView.loadFailedBeforeCommit " + webError.failingURL);

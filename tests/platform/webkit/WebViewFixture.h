@@ -89,6 +89,14 @@ struct ShownWebView {
         ASSERT_TRUE(parsed) << url;
         view->mainFrame().loadRequest(URLRequest::requestWithURL(*parsed, cachePolicy, timeout));
     }
+    // Starts the web process with a blank page, so that a busy machine's slow start does not
+    // count against a short time-out; forgets the blank page's calls.
+    void warmUp()
+    {
+        load("about:blank");
+        ASSERT_TRUE(waitForEvent("finish main"));
+        recorder.events.clear();
+    }
     bool waitForEvent(const std::string& event, int times = 1, double timeout = 60.0)
     {
         return waitFor([&] { return recorder.count(event) >= times; }, timeout);

@@ -21,6 +21,13 @@ struct TraceLog {
                 return true;
         return false;
     }
+    std::string joined() const
+    {
+        std::string all;
+        for (const auto& e : events)
+            all += e + "\n";
+        return all;
+    }
     std::vector<std::string> events;
 };
 
@@ -89,14 +96,15 @@ TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
         {"refused", "http://127.0.0.1:" + std::to_string(testsupport::refusedPort()) + "/", 30.0, {},
          "WebView.loadFailedBeforeCommit"},
         {"no answer in time", server.url("/silent"), 1.0, {}, "WebView.loadFailedBeforeCommit"},
-        {"body stalls after commit", server.url("/stall"), 1.0, {"fail main -1001"}, "WebView.didFailLoadWithError"},
+        {"body stalls after commit", server.url("/stall"), 2.0, {"fail main -1001"}, "WebView.didFailLoadWithError"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TraceLog trace;
         ShownWebView shown;
+        shown.warmUp();
+        TraceLog trace;
         shown.load(c.url, c.timeout);
-        ASSERT_TRUE(waitFor([&] { return trace.has(c.trace); }));
+        ASSERT_TRUE(waitFor([&] { return trace.has(c.trace); })) << trace.joined();
         RunLoop::runFor(0.5); // nothing else may follow
         std::vector<std::string> calls;
         for (const auto& event : shown.recorder.events)
@@ -107,7 +115,7 @@ TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
             EXPECT_EQ(shown.recorder.lastError.failingURL, c.url);
             EXPECT_EQ(shown.recorder.lastError.domain, WebErrorDomainURL);
         }
-        EXPECT_EQ(trace.has("WebView.timeout"), c.timeout < 2.0);
+        EXPECT_EQ(trace.has("WebView.timeout"), c.timeout <= 2.0);
     }
 }
 
@@ -134,15 +142,16 @@ TEST(WebViewLoad, ANewRequestReplacesALoadInProgress)
             reply.kind = HttpReply::Kind::HeadersThenStall;
         return reply;
     });
-    TraceLog trace;
     ShownWebView shown;
-    shown.load(server.url("/stall"), 1.5);
+    shown.warmUp();
+    TraceLog trace;
+    shown.load(server.url("/stall"), 3.0);
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
     RunLoop::runFor(0.3); // the first load is under way
-    shown.load(server.url("/next"), 1.5);
+    shown.load(server.url("/next"), 3.0);
     ASSERT_TRUE(shown.waitForEvent("finish main"));
     // The first load's time-out must not touch the second, finished one.
-    RunLoop::runFor(2.5);
+    RunLoop::runFor(4.0);
     EXPECT_FALSE(trace.has("WebView.timeout"));
     EXPECT_EQ(shown.recorder.count("finish main"), 1);
     EXPECT_EQ(shown.eval("document.body.textContent"), "/next");
