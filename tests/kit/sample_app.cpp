@@ -35,6 +35,11 @@ public:
     }
     void update() override {}
     void draw() override {
+        if (afterDialog_) {
+            afterDialog_ = false;
+            say(std::string("context after dialog ") +
+                (glfwGetCurrentContext() == kit::window::handle() ? "current" : "lost"));
+        }
         ofBackground(0, 255);
         ofSetColor(255);
         if (picture_.isAllocated()) picture_.draw(10, 10);
@@ -64,7 +69,9 @@ public:
         say("pressed " + ofToString(x) + " " + ofToString(y) + " " + ofToString(button));
         if (browse.inside(x, y)) {
             ofFileDialogResult result = ofSystemLoadDialog("Select an image");
-            say("dialog " + std::string(result.bSuccess ? "ok" : "cancel") + " " + result.getPath());
+            say("dialog " + std::string(result.bSuccess ? "ok" : "cancel") + " " + result.getPath() + "|" +
+                result.getName());
+            afterDialog_ = true;
             if (result.bSuccess) picture_.loadImage(result.getPath());
         }
     }
@@ -83,6 +90,7 @@ private:
     std::string picturePath_;
     ofImage picture_;
     bool announced_ = false;
+    bool afterDialog_ = false;
 };
 
 }  // namespace

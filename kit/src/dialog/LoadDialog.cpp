@@ -73,6 +73,10 @@ ofFileDialogResult ofSystemLoadDialog(std::string windowTitle, bool bFolderSelec
             g_free(chosen);
         }
     }
+    // Hidden first and drained, so that late input (the release of the key that
+    // closed it) still finds a realised widget.
+    gtk_widget_hide(dialog);
+    drainEvents();
     gtk_widget_destroy(dialog);
     drainEvents();
 
