@@ -1,0 +1,125 @@
+// The loader's platform layers: the executable's path and the crash reporter.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CrashReporter.h"
+#include "ExecutablePath.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+TEST(ExecutablePath, IsTheRunningProgramOrAVisibleFailure) {
+    auto path = platform::mainExecutablePath();
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(fs::path(*path), fs::canonical("/proc/self/exe"));
+    EXPECT_EQ(platform::mainExecutableFolder(), fs::path(*path).parent_path().string());
+
+    setenv("ORVELLUM_FAKE_NO_EXECUTABLE_PATH", "1", 1);
+    EXPECT_FALSE(platform::mainExecutablePath().has_value());
+    EXPECT_FALSE(platform::mainExecutableFolder().has_value());
+    unsetenv("ORVELLUM_FAKE_NO_EXECUTABLE_PATH");
+}
+
+namespace {
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs body in a child process with a reporter whose reports go under state;
+// returns the child's wait status.
+int inCrashingChild(const std::string& state, void (*body)()) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        static CrashReporter* reporter = new CrashReporter("org.example.test-reports", "Brennex - LogoLoader", "1.0");
+        reporter->setQuietMode(false);
+        reporter->setSuppressReplies(true);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+// Recursion without end: the report must come from a stack of its own.
+// (the stop condition never holds; it only keeps the compiler from refusing the recursion).
+int overflow(volatile int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;
+    return overflow(depth + 1) + frame[0];
+}
+
+TEST(CrashReporter, ACrashLeavesOneReportAndStillKillsTheProcess) {
+    struct Case {
+        const char* what;
+        void (*crash)();
+        int signal;
+        const char* line;
+    } cases[] = {
+        {"null write", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV, "signal: 11 SIGSEGV\n"},
+        {"stack overflow", [] { overflow(0); }, SIGSEGV, "signal: 11 SIGSEGV\n"},
+        {"division by zero",
+         [] {
+             volatile int zero = 0, hundred = 100;
+             volatile int result = hundred / zero;
+             (void)result;
+         },
+         SIGFPE, "signal: 8 SIGFPE\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        const int status = inCrashingChild(tmp.path(), c.crash);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
+
+        std::vector<fs::path> reports;
+        for (const auto& entry : fs::directory_iterator(tmp / "org.example.test-reports")) reports.push_back(entry.path());
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        const std::string report = readAll(reports[0]);
+        for (const char* part : {"application: Brennex - LogoLoader\n", "version: 1.0\n", c.line, "time: ",
+                                 "backtrace:\n  0x", "memory map:\n"})
+            EXPECT_NE(report.find(part), std::string::npos) << c.what << ": " << part << "\n" << report;
+        // The map names the program itself, so the addresses can be resolved later.
+        EXPECT_NE(report.find(fs::canonical("/proc/self/exe").string()), std::string::npos) << c.what;
+    }
+}
+
+TEST(CrashReporter, LeavesAbortToOthersAndCountsSettingsAsSettings) {
+    TempFolder tmp;
+    struct sigaction before {};
+    sigaction(SIGABRT, nullptr, &before);
+    {
+        setenv("XDG_STATE_HOME", tmp.path().c_str(), 1);
+        CrashReporter reporter("org.example.abort", "app", "2");
+        reporter.setQuietMode(true);
+        reporter.setSuppressReplies(true);
+        EXPECT_TRUE(reporter.quietMode());
+        EXPECT_TRUE(reporter.suppressReplies());
+        EXPECT_EQ(reporter.reportFolder(), tmp / "org.example.abort");
+        EXPECT_TRUE(fs::is_directory(reporter.reportFolder()));
+        struct sigaction during {};
+        sigaction(SIGABRT, nullptr, &during);
+        EXPECT_EQ(during.sa_handler, before.sa_handler);
+    }
+    // An abort in a reporting process writes no report.
+    const int status = inCrashingChild(tmp.path(), [] { abort(); });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_TRUE(fs::is_empty(tmp / "org.example.test-reports"));
+}
