@@ -129,7 +129,6 @@ WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_uniqu
         d.allowedFolder = bundle->resourcePath();
 
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     d.contentManager = webkit_user_content_manager_new();
     d.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
                                           d.contentManager, nullptr));
