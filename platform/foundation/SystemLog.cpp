@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <mutex>
+
+#include "platform/foundation/ObserverSlot.h"
 
 namespace platform {
 namespace {
@@ -19,9 +20,9 @@ std::mutex& logMutex()
     return *m;
 }
 
-std::shared_ptr<std::function<void(const std::string&)>>& observerSlot()
+ObserverSlot& observerSlot()
 {
-    static auto* slot = new std::shared_ptr<std::function<void(const std::string&)>>;
+    static ObserverSlot* slot = new ObserverSlot;
     return *slot;
 }
 
@@ -41,27 +42,20 @@ void systemLog(const std::string& message)
     char stamp[32];
     strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
 
-    std::shared_ptr<std::function<void(const std::string&)>> observer;
     {
         std::lock_guard<std::mutex> lock(logMutex());
         // One fprintf per line so that lines of several threads never interleave.
         std::fprintf(stderr, "%s.%03ld %s[%ld] %s\n", stamp, static_cast<long>(now.tv_usec / 1000), processName(),
                      static_cast<long>(getpid()), message.c_str());
         std::fflush(stderr);
-        observer = observerSlot();
     }
     syslog(LOG_NOTICE, "%s", message.c_str());
-    if (observer)
-        (*observer)(message);
+    observerSlot().notify(message);
 }
 
 void setSystemLogObserver(std::function<void(const std::string&)> observer)
 {
-    std::lock_guard<std::mutex> lock(logMutex());
-    if (observer)
-        observerSlot() = std::make_shared<std::function<void(const std::string&)>>(std::move(observer));
-    else
-        observerSlot().reset();
+    observerSlot().set(std::move(observer));
 }
 
 } // namespace platform

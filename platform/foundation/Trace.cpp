@@ -1,24 +1,19 @@
 #include "platform/foundation/Trace.h"
 
 #include <atomic>
-#include <memory>
-#include <mutex>
+
+#include "platform/foundation/ObserverSlot.h"
 
 namespace platform {
 namespace {
 
 std::atomic<bool> enabled{false};
 
-std::mutex& observerMutex()
+ObserverSlot& slot()
 {
-    static std::mutex* m = new std::mutex;
-    return *m;
-}
-
-std::shared_ptr<std::function<void(const std::string&)>>& observerSlot()
-{
-    static auto* slot = new std::shared_ptr<std::function<void(const std::string&)>>;
-    return *slot;
+    // Never destroyed: code may trace during static destruction.
+    static ObserverSlot* instance = new ObserverSlot;
+    return *instance;
 }
 
 } // namespace
@@ -30,27 +25,13 @@ bool traceEnabled()
 
 void trace(const std::string& event)
 {
-    if (!traceEnabled())
-        return;
-    std::shared_ptr<std::function<void(const std::string&)>> observer;
-    {
-        std::lock_guard<std::mutex> lock(observerMutex());
-        observer = observerSlot();
-    }
-    if (observer)
-        (*observer)(event);
+    if (traceEnabled())
+        slot().notify(event);
 }
 
 void setTraceObserver(std::function<void(const std::string&)> observer)
 {
-    std::lock_guard<std::mutex> lock(observerMutex());
-    if (observer) {
-        observerSlot() = std::make_shared<std::function<void(const std::string&)>>(std::move(observer));
-        enabled = true;
-    } else {
-        observerSlot().reset();
-        enabled = false;
-    }
+    enabled = slot().set(std::move(observer));
 }
 
 } // namespace platform
