@@ -43,15 +43,15 @@ TEST(ReachabilityMonitor, CreatedOnlyForNamesThatCanBeHostNames) {
 }
 
 TEST(ReachabilityMonitor, QueryResolvesAndFindsARoute) {
+    // Names the hosts file or the address itself answer: no resolver is asked. Unreachable
+    // hosts and a silent resolver are covered in the namespace tests.
     rt::setProbeOverride(nullptr);
-    auto loop = ReachabilityMonitor::reachabilityWithHostname("127.0.0.1");
-    ASSERT_TRUE(loop);
-    EXPECT_TRUE(loop->isReachable());
-    EXPECT_EQ(loop->currentFlags().value, ReachabilityFlags::Reachable);
-    // .invalid never resolves (RFC 6761); the system resolver says so without the network.
-    auto none = ReachabilityMonitor::reachabilityWithHostname("nothing.invalid");
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(none->isReachable());
+    for (const char* name : {"127.0.0.1", "localhost"}) {
+        auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+        ASSERT_TRUE(monitor);
+        EXPECT_TRUE(monitor->isReachable()) << name;
+        EXPECT_EQ(monitor->currentFlags().value, ReachabilityFlags::Reachable) << name;
+    }
 }
 
 namespace {
@@ -90,7 +90,11 @@ struct OverrideGuard {
     explicit OverrideGuard(ReachabilityFlags flags) {
         rt::setProbeOverride([flags](const std::string&) { return std::optional<ReachabilityFlags>(flags); });
     }
-    ~OverrideGuard() { rt::setProbeOverride(nullptr); }
+    // Monitors released by a test may still be winding down: they get "not reachable", never
+    // the system resolver for their made-up names.
+    ~OverrideGuard() {
+        rt::setProbeOverride([](const std::string&) { return std::optional<ReachabilityFlags>(ReachabilityFlags{}); });
+    }
 };
 }  // namespace
 

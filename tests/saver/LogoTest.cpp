@@ -77,9 +77,19 @@ void installFixturePages(const std::string& bundle) {
                       resourcePathOf(bundle) + "/public/" + name, fs::copy_options::overwrite_existing);
 }
 
-void load(platform::WebView& web, const std::string& file) {
+// A view that has settled on the local page, then loaded one of the fixture pages from its
+// bundle's resources; `events` holds what came since that load was requested.
+std::shared_ptr<platform::ScreenSaverView> viewShowingFixturePage(Events& events, const std::string& file) {
+    installFixturePages(loadInstalledBundle());
+    auto view = makeView(kFrame, false);
+    if (!view || !settle(events)) return nullptr;
+    events.clear();
     auto url = platform::URL::fileURLWithPath(resourcePathOf(loadInstalledBundle()) + "/public/" + file, false);
-    web.mainFrame().loadRequest(platform::URLRequest::requestWithURL(url, 0, 30));
+    webViewOf(*view).mainFrame().loadRequest(platform::URLRequest::requestWithURL(url, 0, 30));
+    bool finished = events.waitFor([](const std::vector<std::string>& all) {
+        return std::count(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame main") > 0;
+    });
+    return finished ? view : nullptr;
 }
 
 }  // namespace
@@ -162,17 +172,10 @@ TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
 
 TEST(TelvaViewLogo, AChildFramesContextAndLoadEachApplyTheLogoOnceMore) {
     if (!inFreshProcess()) return;
-    installFixturePages(loadInstalledBundle());
     Events events;
-    auto view = makeView(kFrame, false);
+    auto view = viewShowingFixturePage(events, "frame-parent.html");
     ASSERT_TRUE(view);
-    ASSERT_TRUE(settle(events));
     auto& web = webViewOf(*view);
-    events.clear();
-    load(web, "frame-parent.html");
-    ASSERT_TRUE(events.waitFor([](const std::vector<std::string>& all) {
-        return std::count(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame main") > 0;
-    }));
     platform::RunLoop::runFor(0.5);
     auto all = events.all();
     const std::string path = "log " + logoPath();
@@ -195,17 +198,10 @@ TEST(TelvaViewLogo, AChildFramesContextAndLoadEachApplyTheLogoOnceMore) {
 
 TEST(TelvaViewLogo, TheFirstApplicationAfterThePageOffersDollarTakesEffect) {
     if (!inFreshProcess()) return;
-    installFixturePages(loadInstalledBundle());
     Events events;
-    auto view = makeView(kFrame, false);
+    auto view = viewShowingFixturePage(events, "late-dollar.html");
     ASSERT_TRUE(view);
-    ASSERT_TRUE(settle(events));
     auto& web = webViewOf(*view);
-    events.clear();
-    load(web, "late-dollar.html");
-    ASSERT_TRUE(events.waitFor([](const std::vector<std::string>& all) {
-        return std::count(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame main") > 0;
-    }));
     const std::string path = "log " + logoPath();
     const std::string style = "document.querySelector('.screensaver_user_logo').style.backgroundImage";
     // Applications before $ exists fail inside the page and change nothing.

@@ -18,12 +18,6 @@ namespace rt = platform::reachability_testing;
 namespace {
 
 
-void probeSays(bool reachable) {
-    rt::setProbeOverride([reachable](const std::string&) {
-        return std::optional<ReachabilityFlags>(ReachabilityFlags{reachable ? ReachabilityFlags::Reachable : 0u});
-    });
-}
-
 std::string localPage(bool preview) {
     std::string path = resourcePathOf(loadInstalledBundle()) + "/public/screensaver.html";
     return "file://" + platform::escapeURLPath(path) + "?screensaver=1" + (preview ? "&is_preview=1" : "");

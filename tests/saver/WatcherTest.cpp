@@ -16,12 +16,6 @@ namespace rt = platform::reachability_testing;
 
 namespace {
 
-void probeSays(bool reachable) {
-    rt::setProbeOverride([reachable](const std::string&) {
-        return std::optional<ReachabilityFlags>(ReachabilityFlags{reachable ? ReachabilityFlags::Reachable : 0u});
-    });
-}
-
 struct Heard {
     bool payload = false;
     bool hadPayload = false;
@@ -55,7 +49,7 @@ struct Listener {
 class Watcher : public ::testing::Test {
 protected:
     void SetUp() override { platform::MainQueue::adoptCurrentThreadAsMain(); }
-    void TearDown() override { rt::setProbeOverride(nullptr); }
+    void TearDown() override { probeSays(false); }  // never the system's resolver
 };
 
 }  // namespace

@@ -26,6 +26,13 @@ namespace fs = std::filesystem;
 
 namespace savertest {
 
+void probeSays(bool reachable) {
+    platform::reachability_testing::setProbeOverride([reachable](const std::string&) {
+        return std::optional<platform::ReachabilityFlags>(
+            platform::ReachabilityFlags{reachable ? platform::ReachabilityFlags::Reachable : 0u});
+    });
+}
+
 std::string userFolderName() { return "Jo O'Brien"; }
 
 std::string installBundleCopy(const std::string& bundle, const std::string& folder) {
@@ -44,8 +51,7 @@ const std::string& loadInstalledBundle() {
     static const std::string installed = [] {
         platform::MainQueue::adoptCurrentThreadAsMain();
         // In-process tests never ask the system about the probe host; each test says what it gets.
-        platform::reachability_testing::setProbeOverride(
-            [](const std::string&) { return std::optional<platform::ReachabilityFlags>(platform::ReachabilityFlags{}); });
+        probeSays(false);
         platform::prepareWebKitEnvironment();
         if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("no display: run under xvfb");
         const char* tmp = std::getenv("ORVELLUM_TEST_TMP");

@@ -21,6 +21,9 @@ class FrameLoadDelegate;
 
 namespace savertest {
 
+// What every probe of the reachability monitor answers from now on (no system lookups).
+void probeSays(bool reachable);
+
 // A user's folder with a blank and a single quote in its name, as in "/Users/Jo O'Brien".
 std::string userFolderName();
 
