@@ -61,6 +61,13 @@ void onEvent(GdkEvent* event, gpointer data)
     gtk_main_do_event(event);
 }
 
+gboolean paintBackdrop(GtkWidget*, cairo_t* cr, gpointer)
+{
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    return FALSE; // the children draw next
+}
+
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer)
 {
     RunLoop::stop();
@@ -148,10 +155,12 @@ GtkWidget* makeWindow(ScreenSaverView& view, int width, int height, const char* 
     gtk_window_set_title(GTK_WINDOW(window), title);
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    GdkRGBA black{0, 0, 0, 1};
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_widget_override_background_color(window, GTK_STATE_FLAG_NORMAL, &black);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    // A web view without background of its own is transparent only in an RGBA, app-painted window;
+    // the window paints black beneath it, as a screen saver's backdrop.
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+        gtk_widget_set_visual(window, rgba);
+    gtk_widget_set_app_paintable(window, TRUE);
+    g_signal_connect(window, "draw", G_CALLBACK(paintBackdrop), nullptr);
     gtk_container_add(GTK_CONTAINER(window), screenSaverViewWidget(view));
     g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), nullptr);
     gtk_widget_show_all(window);

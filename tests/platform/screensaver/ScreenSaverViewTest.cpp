@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Screenshot.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Trace.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/ScreenSaverViewImpl.h"
+#include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"
 
 using namespace platform;
@@ -106,4 +110,35 @@ TEST(ScreenSaverViewRegistry, MakesRegisteredClassesOnly)
     ASSERT_TRUE(view);
     EXPECT_NE(dynamic_cast<CountingView*>(view.get()), nullptr);
     EXPECT_EQ(makeScreenSaverView("NoSuchView"), nullptr);
+}
+
+TEST(ScreenSaverView, AWebViewWithoutBackgroundShowsWhatLiesBehindIt)
+{
+    const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
+    const std::string page = std::string(tmp ? tmp : "/tmp") + "/transparent.html";
+    std::ofstream(page) << "<html style=\"background: transparent\"><body style=\"margin: 0\"></body></html>";
+
+    const testsupport::Rgb white{255, 255, 255}, black{0, 0, 0};
+    for (bool draws : {true, false}) {
+        SCOPED_TRACE(draws ? "with background" : "without background");
+        auto view = std::make_shared<ScreenSaverView>();
+        ASSERT_TRUE(view->initWithFrame(makeRect(0, 0, 200, 150), false));
+        WebView web(makeRect(0, 0, 200, 150));
+        EXPECT_TRUE(web.drawsBackground());
+        web.setDrawsBackground(draws);
+        EXPECT_EQ(web.drawsBackground(), draws);
+        web.mainFrame().loadRequest(
+            URLRequest::requestWithURL(URL::fileURLWithPath(page, false), URLRequestUseProtocolCachePolicy, 30));
+        view->addSubview(web);
+        GtkWidget* window = host::makeWindow(*view, 200, 150, "background");
+        gtk_window_move(GTK_WINDOW(window), 0, 0);
+        // Without its own background the web view shows the host window's black backdrop.
+        const testsupport::Rgb wanted = draws ? white : black;
+        const auto seen = testsupport::waitForRootPixel(
+            100, 75, [&](const testsupport::Rgb& c) { return testsupport::near(c, wanted, 8); }, 60.0);
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(testsupport::near(*seen, wanted, 8)) << seen->r << "," << seen->g << "," << seen->b;
+        gtk_widget_destroy(window);
+        RunLoop::runFor(0.1);
+    }
 }
