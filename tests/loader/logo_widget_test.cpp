@@ -101,16 +101,11 @@ protected:
         fs::remove_all("/Users/" + kUser);
     }
 
-    static ofImage solid(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-        std::vector<unsigned char> data(static_cast<size_t>(w) * h * 3);
-        for (size_t i = 0; i < data.size(); i += 3) {
-            data[i] = r;
-            data[i + 1] = g;
-            data[i + 2] = b;
-        }
-        ofImage picture;
-        picture.setFromPixels(data.data(), w, h, 3);
-        return picture;
+    // What a save prints.
+    static std::string save(logoImage& widget) {
+        ::testing::internal::CaptureStdout();
+        widget.saveImage();
+        return ::testing::internal::GetCapturedStdout();
     }
 
     static ofImage noise(unsigned seed) {
@@ -133,12 +128,8 @@ protected:
 TEST_F(LogoFile, SaveWritesTheScratchFileMakingItsFolderAndInstallsACopy) {
     installScreensaverFor(kUser);
     logoImage widget(kDropArea, 0, appDir_);
-    widget.image = solid(162, 27, 255, 0, 0);
-
-    ::testing::internal::CaptureStdout();
-    widget.saveImage();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "cp \"" + appDir_ + "/Resources/0.png\" \"" + logosOf(kUser) + "\"\n");
+    widget.image = solidPicture(162, 27, Rgb{255, 0, 0});
+    EXPECT_EQ(save(widget), "cp \"" + appDir_ + "/Resources/0.png\" \"" + logosOf(kUser) + "\"\n");
 
     EXPECT_EQ(pictureSize(appDir_ + "/Resources/0.png"), std::make_pair(162, 27));
     EXPECT_EQ(readFile(installed()), readFile(appDir_ + "/Resources/0.png"));
@@ -146,10 +137,8 @@ TEST_F(LogoFile, SaveWritesTheScratchFileMakingItsFolderAndInstallsACopy) {
     EXPECT_EQ(std::distance(fs::directory_iterator(logosOf(kUser)), fs::directory_iterator()), 1);
 
     // A second picture replaces the first in both files.
-    widget.image = solid(100, 55, 0, 0, 255);
-    ::testing::internal::CaptureStdout();
-    widget.saveImage();
-    ::testing::internal::GetCapturedStdout();
+    widget.image = solidPicture(100, 55, Rgb{0, 0, 255});
+    save(widget);
     EXPECT_EQ(pictureSize(installed()), std::make_pair(100, 55));
     EXPECT_EQ(readFile(installed()), readFile(appDir_ + "/Resources/0.png"));
 }
@@ -157,21 +146,16 @@ TEST_F(LogoFile, SaveWritesTheScratchFileMakingItsFolderAndInstallsACopy) {
 TEST_F(LogoFile, SaveWithoutAPictureDoesNothing) {
     installScreensaverFor(kUser);
     logoImage widget(kDropArea, 0, appDir_);
-    ::testing::internal::CaptureStdout();
-    widget.saveImage();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(save(widget), "");
     EXPECT_FALSE(fs::exists(appDir_ + "/Resources"));
     EXPECT_FALSE(fs::exists(installed()));
 }
 
 TEST_F(LogoFile, FailedCopyStillPrintsItsLineAndSaysWhy) {
     logoImage widget(kDropArea, 0, appDir_);
-    widget.image = solid(55, 55, 0, 255, 0);
-    ::testing::internal::CaptureStdout();
+    widget.image = solidPicture(55, 55, Rgb{0, 255, 0});
     ::testing::internal::CaptureStderr();
-    widget.saveImage();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "cp \"" + appDir_ + "/Resources/0.png\" \"" + logosOf(kUser) + "\"\n");
+    EXPECT_EQ(save(widget), "cp \"" + appDir_ + "/Resources/0.png\" \"" + logosOf(kUser) + "\"\n");
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("could not install the logo"), std::string::npos) << errors;
     EXPECT_TRUE(fs::exists(appDir_ + "/Resources/0.png"));
@@ -219,10 +203,8 @@ TEST_F(LogoFile, ReaderNeverSeesAPartlyWrittenLogo) {
 TEST_F(LogoFile, DeleteClearsThePictureAndRemovesOnlyTheInstalledFile) {
     installScreensaverFor(kUser);
     logoImage widget(kDropArea, 0, appDir_);
-    widget.image = solid(162, 55, 9, 9, 9);
-    ::testing::internal::CaptureStdout();
-    widget.saveImage();
-    ::testing::internal::GetCapturedStdout();
+    widget.image = solidPicture(162, 55, Rgb{9, 9, 9});
+    save(widget);
     writeFile(logosOf(kUser) + "a.png", "another logo");
 
     ::testing::internal::CaptureStdout();

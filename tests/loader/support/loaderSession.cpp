@@ -337,8 +337,9 @@ void LoaderSession::key(const std::string& keys) { runProgram({"xdotool", "key",
 void LoaderSession::type(const std::string& text) { runProgram({"xdotool", "type", "--delay", "20", text}); }
 
 bool LoaderSession::drop(const std::vector<std::string>& files, int x, int y) {
-    std::vector<std::string> arguments = {ORVELLUM_XDND_DROP_TOOL, "--window", std::to_string(window_), "--at",
-                                          std::to_string(x) + "," + std::to_string(y)};
+    // The target finishes the drop after its handler ran, which on a busy machine can take a while.
+    std::vector<std::string> arguments = {ORVELLUM_XDND_DROP_TOOL, "--window", std::to_string(window_),
+                                          "--timeout", "90", "--at", std::to_string(x) + "," + std::to_string(y)};
     arguments.insert(arguments.end(), files.begin(), files.end());
     return runProgram(arguments) == 0;
 }
@@ -403,7 +404,7 @@ void installScreensaverFor(const std::string& user) { fs::create_directories(log
 
 void removeUsersFolder(const std::string& user) { fs::remove_all("/Users/" + user); }
 
-void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour) {
+ofImage solidPicture(int width, int height, const Rgb& colour) {
     std::vector<unsigned char> data(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < data.size(); i += 3) {
         data[i] = static_cast<unsigned char>(colour.r);
@@ -412,7 +413,11 @@ void writeSolidPng(const std::string& path, int width, int height, const Rgb& co
     }
     ofImage picture;
     picture.setFromPixels(data.data(), width, height, 3);
-    picture.saveImage(path);
+    return picture;
+}
+
+void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour) {
+    solidPicture(width, height, colour).saveImage(path);
 }
 
 std::pair<int, int> pictureSize(const std::string& path) {

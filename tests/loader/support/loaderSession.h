@@ -142,7 +142,9 @@ std::string logoFolderOf(const std::string& user);
 void installScreensaverFor(const std::string& user);
 void removeUsersFolder(const std::string& user);
 
-// Writes a PNG of one colour (alpha 255) with the kit's picture save.
+class ofImage;
+// A picture of one colour, and the same written as a PNG with the kit's picture save.
+ofImage solidPicture(int width, int height, const Rgb& colour);
 void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour);
 // Size of a picture file as the kit loads it; 0x0 when it does not load.
 std::pair<int, int> pictureSize(const std::string& path);
