@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <cstring>
 #include <mutex>
 #include <sstream>
 
@@ -44,8 +45,16 @@ struct Bitmap {
     }
 };
 
-// Any bitmap type to 8-bit RGB, or RGBA when it carries transparency.
+// Any bitmap type to 8-bit RGB, or RGBA when it carries transparency; null
+// when dib already is one (channels then tells which).
 FIBITMAP* toEightBitColour(FIBITMAP* dib, int& channels) {
+    if (FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetColorType(dib) != FIC_PALETTE) {
+        const unsigned bpp = FreeImage_GetBPP(dib);
+        if (bpp == 24 || bpp == 32) {
+            channels = bpp == 32 ? 4 : 3;
+            return nullptr;  // a large photo need not be copied once more
+        }
+    }
     Bitmap standard;
     switch (FreeImage_GetImageType(dib)) {
         case FIT_BITMAP: break;
@@ -57,8 +66,9 @@ FIBITMAP* toEightBitColour(FIBITMAP* dib, int& channels) {
     }
     FIBITMAP* source = standard.dib ? standard.dib : dib;
     const bool alpha = FreeImage_IsTransparent(source) || FreeImage_GetBPP(source) == 32;
-    channels = alpha ? 4 : 3;
-    return alpha ? FreeImage_ConvertTo32Bits(source) : FreeImage_ConvertTo24Bits(source);
+    FIBITMAP* converted = alpha ? FreeImage_ConvertTo32Bits(source) : FreeImage_ConvertTo24Bits(source);
+    channels = converted ? (alpha ? 4 : 3) : 0;
+    return converted;
 }
 
 FIBITMAP* toBitmap(const ofPixels& pixels) {
@@ -142,8 +152,8 @@ bool decodeFile(const std::string& path, ofPixels& out, std::string& reason) {
     if (!loaded.dib || !FreeImage_HasPixels(loaded.dib)) return false;
     int channels = 0;
     Bitmap colour(toEightBitColour(loaded.dib, channels));
-    if (!colour.dib) return false;
-    fromBitmap(colour.dib, channels, out);
+    if (!colour.dib && !channels) return false;
+    fromBitmap(colour.dib ? colour.dib : loaded.dib, channels, out);
     return out.isAllocated();
 }
 
@@ -176,11 +186,20 @@ bool encodeFile(const ofPixels& pixels, const std::string& path, ofImageQualityT
 
 bool rescale(ofPixels& pixels, int width, int height) {
     initialise();
-    Bitmap source(toBitmap(pixels));
-    if (!source.dib) return false;
-    Bitmap scaled(FreeImage_Rescale(source.dib, width, height, FILTER_BICUBIC));
+    // The filter treats every channel and row alike, so FreeImage can work on
+    // our own rows in place of a converted copy; rows and channels keep our order.
+    const int channels = pixels.getNumChannels();
+    Bitmap view(FreeImage_ConvertFromRawBitsEx(FALSE, pixels.getPixels(), FIT_BITMAP, pixels.getWidth(),
+                                               pixels.getHeight(), pixels.getWidth() * channels,
+                                               static_cast<unsigned>(channels * 8), 0, 0, 0, FALSE));
+    if (!view.dib) return false;
+    Bitmap scaled(FreeImage_Rescale(view.dib, width, height, FILTER_BICUBIC));
     if (!scaled.dib) return false;
-    fromBitmap(scaled.dib, pixels.getNumChannels(), pixels);
+    ofPixels out;
+    out.allocate(width, height, channels);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (int y = 0; y < height; ++y) std::memcpy(out.at(0, y), FreeImage_GetScanLine(scaled.dib, y), rowBytes);
+    pixels = std::move(out);
     return true;
 }
 

@@ -8,8 +8,8 @@
 namespace {
 
 std::string& dataRoot() {
-    static std::string root = "../../../data/";
-    return root;
+    static auto* root = new std::string("../../../data/");  // still there for the exit handler
+    return *root;
 }
 
 const auto startTime = std::chrono::steady_clock::now();
