@@ -208,6 +208,8 @@ TEST(App, CursorShapeIsWhatTheServerShows) {
 TEST(App, ClosingTheWindowEndsTheLoop) {
     RunningApp app;
     ASSERT_FALSE(app.window.empty()) << app.child.errors();
+    // By then the loop had set the window up and moved into the executable's folder.
+    EXPECT_EQ(app.child.lines().at(0), "setup 800x600 in " ORVELLUM_BINARY_DIR "/tests/kit");
     closeWindowLikeAWindowManager(app.window);
     expectOrderlyEnd(app.child);
 }

@@ -195,8 +195,19 @@ TEST(Image, LibraryMessagesGoToTheLogAndTiffWarningsAreSilenced) {
     const std::string path = tmp.write("tagged.tif", tiff);
 
     ofImage image;
-    const std::string err = captureStderrOf([&] { EXPECT_TRUE(image.loadImage(path)); });
+    std::string err = captureStderrOf([&] { EXPECT_TRUE(image.loadImage(path)); });
     EXPECT_EQ(image.getWidth(), 1.f);
     EXPECT_EQ(err.find("TIFFReadDirectory"), std::string::npos) << err;
     EXPECT_EQ(err.find("Unknown field"), std::string::npos) << err;
+
+    // The library's own complaint about a cut-off file reaches the log.
+    gradient(20, 20).saveImage(tmp / "whole.png");
+    std::string png;
+    {
+        std::ifstream in(tmp / "whole.png", std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = tmp.write("cut.png", png.substr(0, png.size() / 2));
+    err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(cut)); });
+    EXPECT_NE(err.find("[ warning ] FreeImage: PNG: "), std::string::npos) << err;
 }

@@ -6,6 +6,8 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,7 +33,9 @@ public:
 
     void setup() override {
         if (!picturePath_.empty()) picture_.loadImage(picturePath_);
-        say("setup " + ofToString(ofGetWidth()) + "x" + ofToString(ofGetHeight()));
+        char cwd[4096];
+        say("setup " + ofToString(ofGetWidth()) + "x" + ofToString(ofGetHeight()) + " in " +
+            (getcwd(cwd, sizeof cwd) ? cwd : "?"));
     }
     void update() override {}
     void draw() override {
