@@ -142,29 +142,30 @@ void ofExit(int status) {
     closeRequested = 1;
 }
 
-int ofGetWidth() {
-    int w = 0, h = 0;
-    kit::window::surfaceSize(w, h);
-    return w;
+namespace {
+
+struct Size {
+    int width = 0, height = 0;
+};
+
+Size surface() {
+    Size size;
+    kit::window::surfaceSize(size.width, size.height);
+    return size;
 }
 
-int ofGetHeight() {
-    int w = 0, h = 0;
-    kit::window::surfaceSize(w, h);
-    return h;
+Size windowArea() {
+    Size size;
+    kit::window::windowSize(size.width, size.height);
+    return size;
 }
 
-int ofGetWindowWidth() {
-    int w = 0, h = 0;
-    kit::window::windowSize(w, h);
-    return w;
-}
+}  // namespace
 
-int ofGetWindowHeight() {
-    int w = 0, h = 0;
-    kit::window::windowSize(w, h);
-    return h;
-}
+int ofGetWidth() { return surface().width; }
+int ofGetHeight() { return surface().height; }
+int ofGetWindowWidth() { return windowArea().width; }
+int ofGetWindowHeight() { return windowArea().height; }
 
 void ofSetWindowTitle(const char* title) { kit::window::setTitle(title); }
 void ofSetFrameRate(int targetRate) { targetFrameRate = targetRate < 0 ? 0 : targetRate; }
