@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -32,7 +33,52 @@ gboolean wake(gpointer)
     return G_SOURCE_CONTINUE;
 }
 
+int nestedDepth = 0;
+
+std::deque<std::function<void()>>& deferred()
+{
+    static auto* queue = new std::deque<std::function<void()>>;
+    return *queue;
+}
+
+gboolean drainDeferred(gpointer)
+{
+    // Work that itself waits may defer more; it runs on a later pass.
+    while (!deferred().empty() && nestedDepth == 0) {
+        std::function<void()> work = std::move(deferred().front());
+        deferred().pop_front();
+        work();
+    }
+    return G_SOURCE_REMOVE;
+}
+
 } // namespace
+
+NestedWait::NestedWait()
+{
+    ++nestedDepth;
+}
+
+NestedWait::~NestedWait()
+{
+    // The caller of the wait finishes its own work before the deferred callbacks run.
+    if (--nestedDepth == 0 && !deferred().empty())
+        g_idle_add_full(G_PRIORITY_HIGH, drainDeferred, nullptr, nullptr);
+}
+
+bool insideNestedWait()
+{
+    return nestedDepth > 0;
+}
+
+void performOutsideNestedWaits(std::function<void()> work)
+{
+    if (nestedDepth == 0 && deferred().empty()) {
+        work();
+        return;
+    }
+    deferred().push_back(std::move(work));
+}
 
 void run()
 {

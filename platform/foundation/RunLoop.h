@@ -14,5 +14,20 @@ bool runUntil(std::function<bool()> done, double timeoutSeconds);
 // Pumps for the given time.
 void runFor(double seconds);
 
+// A synchronous call that pumps the loop while it waits (a script's result, say) is a nested
+// wait. Callbacks that reach the system's code go through performOutsideNestedWaits, so that
+// they never run in the middle of a caller that is waiting: at once when no nested wait is under
+// way, otherwise in order right after the outermost one has returned to its caller.
+// Main thread only.
+class NestedWait {
+public:
+    NestedWait();
+    ~NestedWait();
+    NestedWait(const NestedWait&) = delete;
+    NestedWait& operator=(const NestedWait&) = delete;
+};
+bool insideNestedWait();
+void performOutsideNestedWaits(std::function<void()> work);
+
 } // namespace RunLoop
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Trace.h"
 
 namespace platform {
@@ -73,9 +74,18 @@ int Timer::dispatch(void* data)
         return G_SOURCE_REMOVE;
     std::shared_ptr<void> target = timer->state_->target;
     std::function<void(Timer&)> fire = timer->state_->fire;
-    if (!timer->state_->repeats)
+    const bool repeats = timer->state_->repeats;
+    if (!repeats)
         timer->invalidate();
-    fire(*timer);
+    if (RunLoop::insideNestedWait()) {
+        // A tick during a nested wait comes right after it, unless the timer was stopped by then.
+        RunLoop::performOutsideNestedWaits([timer, target, fire, repeats] {
+            if (!repeats || timer->isValid())
+                fire(*timer);
+        });
+    } else {
+        fire(*timer);
+    }
     return timer->isValid() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 

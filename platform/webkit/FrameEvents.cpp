@@ -89,22 +89,23 @@ void WebView::Impl::onFrameEvent(const std::string& json)
     g_object_unref(object);
     g_object_unref(context);
 
-    WebFrame child(owner, false, isMain ? "" : name, url);
-    WebFrame& frame = isMain ? *mainFrame : child;
     const char* which = isMain ? "main" : "child";
-    if (kind == "context") {
-        if (traceEnabled())
-            trace(std::string("WebView.didCreateJavaScriptContext ") + which);
-        JavaScriptContext scriptContext;
-        if (delegate)
-            delegate->didCreateJavaScriptContext(*owner, scriptContext, frame);
-    } else if (kind == "load" && !isMain) {
-        // The main frame's finished load comes from load-changed.
-        if (traceEnabled())
-            trace(std::string("WebView.didFinishLoadForFrame ") + which);
-        if (delegate)
-            delegate->didFinishLoadForFrame(*owner, frame);
-    }
+    const bool isContext = kind == "context";
+    // The main frame's finished load comes from load-changed.
+    if (!isContext && !(kind == "load" && !isMain))
+        return;
+    const std::string event =
+        std::string(isContext ? "WebView.didCreateJavaScriptContext " : "WebView.didFinishLoadForFrame ") + which;
+    callDelegate(event, [this, isContext, isMain, name, url](FrameLoadDelegate& delegate, WebView& webView) {
+        WebFrame child(&webView, false, isMain ? "" : name, url);
+        WebFrame& frame = isMain ? *mainFrame : child;
+        if (isContext) {
+            JavaScriptContext scriptContext;
+            delegate.didCreateJavaScriptContext(webView, scriptContext, frame);
+        } else {
+            delegate.didFinishLoadForFrame(webView, frame);
+        }
+    });
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
 #include "platform/webkit/WebViewImpl.h"
@@ -61,6 +62,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     auto pending = std::make_shared<Pending>();
     webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, onEvaluated, new std::shared_ptr<Pending>(pending));
+    RunLoop::NestedWait nested;
     bool expired = false;
     GMainContext* context = g_main_context_default();
     GSource* deadline = g_timeout_source_new(static_cast<guint>(evaluationDeadlineSeconds * 1000));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
 #include "platform/webkit/WebViewImpl.h"
@@ -231,6 +232,20 @@ GtkWidget* webViewWidget(WebView& view)
 void terminateWebProcess(WebView& view)
 {
     webkit_web_view_terminate_web_process(view.impl().view);
+}
+
+void WebView::Impl::callDelegate(std::string traceEvent, std::function<void(FrameLoadDelegate&, WebView&)> call)
+{
+    std::weak_ptr<bool> stillAlive = alive;
+    RunLoop::performOutsideNestedWaits([this, stillAlive, traceEvent = std::move(traceEvent), call = std::move(call)] {
+        const std::shared_ptr<bool> flag = stillAlive.lock();
+        if (!flag || !*flag)
+            return;
+        if (traceEnabled())
+            trace(traceEvent);
+        if (delegate)
+            call(*delegate, *owner);
+    });
 }
 
 } // namespace platform

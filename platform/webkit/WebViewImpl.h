@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ struct WebView::Impl {
     // Web-process crash recovery.
     gint64 lastCrashReload = 0;
     guint crashReloadSource = 0;
+
+    // Calls the delegate, never from inside a nested wait such as a script evaluation, and not
+    // at all once the web view has gone. The trace event marks the moment of the call.
+    void callDelegate(std::string traceEvent, std::function<void(FrameLoadDelegate&, WebView&)> call);
 
     void startLoad(const URLRequest& request);
     void armTimeout();

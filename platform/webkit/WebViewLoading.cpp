@@ -150,10 +150,7 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
         loading = false;
         cancelTimeout();
         if (report) {
-            if (traceEnabled())
-                trace("WebView.didFinishLoadForFrame main");
-            if (delegate)
-                delegate->didFinishLoadForFrame(*owner, *mainFrame);
+            callDelegate("WebView.didFinishLoadForFrame main", [this](FrameLoadDelegate& d, WebView& webView) { d.didFinishLoadForFrame(webView, *mainFrame); });
         }
         break;
     }
@@ -200,10 +197,9 @@ void WebView::Impl::reportFailure(const WebError& webError)
             trace("WebView.loadFailedBeforeCommit " + webError.failingURL);
         return;
     }
-    if (traceEnabled())
-        trace("WebView.didFailLoadWithError main");
-    if (delegate)
-        delegate->didFailLoadWithError(*owner, webError, *mainFrame);
+    callDelegate("WebView.didFailLoadWithError main", [this, webError](FrameLoadDelegate& d, WebView& webView) {
+        d.didFailLoadWithError(webView, webError, *mainFrame);
+    });
 }
 
 void WebView::Impl::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)

@@ -50,14 +50,15 @@ std::vector<std::string> logLines(const std::vector<std::string>& events) {
     return out;
 }
 
-// Every application writes path, script, response; an application that a nested event starts
-// while the script runs sits whole inside another. Gives how many applications the lines hold.
+// Every application writes path, script, response, together: an event that comes while the
+// script runs waits until the application is over. Gives how many applications the lines hold.
 int countWellFormedApplications(const std::vector<std::string>& lines, const std::string& path,
                                 const std::string& script) {
     std::vector<int> open;  // 1: path seen, 2: script seen
     int done = 0;
     for (const auto& l : lines) {
         if (l == path) {
+            if (!open.empty()) return -1;
             open.push_back(1);
         } else if (l == script) {
             if (open.empty() || open.back() != 1) return -1;
@@ -119,6 +120,8 @@ TEST(TelvaViewLogo, OneApplicationLogsPathScriptAndResponse) {
     EXPECT_TRUE(waitForPage(web, "$('.screensaver_user_logo').css('background-image').indexOf('O%27Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png') >= 0"));
 
     // The timer applies the logo once a second, three lines each time, whether the file is there or not.
+    // A tick that fell into the wait above comes right after it: let it pass first.
+    platform::RunLoop::runFor(0.1);
     events.clear();
     platform::RunLoop::runFor(3.5);
     auto later = logLines(events.all());

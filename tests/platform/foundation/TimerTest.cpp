@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
@@ -92,4 +95,36 @@ TEST(Timer, FiresOnTheSchedulingThreadsOwnContext)
     RunLoop::runFor(0.05);
     t.join();
     EXPECT_EQ(firedOn, worker);
+}
+
+// A synchronous wait that pumps the loop must not run timer ticks or deferred callbacks in the
+// middle of its caller: they come, in order, once the outermost wait has returned.
+TEST(NestedWait, TicksAndDeferredWorkWaitUntilTheCallerIsDone)
+{
+    std::vector<std::string> order;
+    auto timer = Timer::scheduledTimerWithTimeInterval(0.01, true, [&](Timer&) { order.push_back("tick"); });
+    {
+        order.push_back("caller starts");
+        RunLoop::NestedWait outer;
+        {
+            RunLoop::NestedWait inner;
+            RunLoop::runFor(0.1); // several ticks fall due here
+            RunLoop::performOutsideNestedWaits([&] { order.push_back("deferred"); });
+        }
+        EXPECT_TRUE(RunLoop::insideNestedWait());
+        order.push_back("caller ends");
+    }
+    EXPECT_FALSE(RunLoop::insideNestedWait());
+    ASSERT_EQ(order.size(), 2u) << "nothing may run inside the wait";
+    RunLoop::runUntil([&] { return order.size() >= 4; }, 5);
+    timer->invalidate();
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[1], "caller ends");
+    EXPECT_EQ(order[2], "tick");
+    // The deferred work keeps its place behind the tick that fell due before it.
+    EXPECT_NE(std::find(order.begin() + 2, order.end(), "deferred"), order.end());
+
+    bool ranAtOnce = false;
+    RunLoop::performOutsideNestedWaits([&] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce) << "outside any wait the work runs at once";
 }
