@@ -1,5 +1,7 @@
 #include "platform/foundation/MainQueue.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <glib.h>
 
 #include <condition_variable>
@@ -35,19 +37,26 @@ struct Job {
     std::exception_ptr error;
 };
 
-gboolean runJob(gpointer data)
+void runNow(Job& job)
 {
-    auto& job = *static_cast<std::shared_ptr<Job>*>(data);
     try {
-        job->fn();
+        job.fn();
     } catch (...) {
-        job->error = std::current_exception();
+        job.error = std::current_exception();
     }
     {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        job->done = true;
+        std::lock_guard<std::mutex> lock(job.mutex);
+        job.done = true;
     }
-    job->finished.notify_one();
+    job.finished.notify_one();
+}
+
+gboolean runJob(gpointer data)
+{
+    std::shared_ptr<Job> job = *static_cast<std::shared_ptr<Job>*>(data);
+    // Like a timer tick, a hand-over that falls into a nested wait runs once the wait is over;
+    // the sender keeps waiting until then.
+    RunLoop::performOutsideNestedWaits([job] { runNow(*job); });
     return G_SOURCE_REMOVE;
 }
 

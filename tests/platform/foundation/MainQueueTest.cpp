@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,4 +82,30 @@ TEST(MainQueue, OtherThreadsAreNotMain)
     std::thread([&] { otherIsMain = MainQueue::isMainThread(); }).join();
     EXPECT_FALSE(otherIsMain);
     EXPECT_TRUE(MainQueue::isMainThread());
+}
+
+// A hand-over that falls into a nested wait (a script's result, say) must not run in the middle
+// of the waiting caller: it runs once the wait has returned, and the sender waits until then.
+TEST(MainQueue, SyncDuringANestedWaitRunsAfterIt)
+{
+    MainQueue::adoptCurrentThreadAsMain();
+    std::vector<std::string> order;
+    std::atomic<bool> sending{false};
+    std::atomic<bool> returned{false};
+    std::thread worker;
+    {
+        RunLoop::NestedWait wait;
+        worker = std::thread([&] {
+            sending = true;
+            MainQueue::sync([&] { order.push_back("handed over"); });
+            returned = true;
+        });
+        RunLoop::runUntil([&] { return sending.load(); }, 60.0);
+        RunLoop::runFor(0.3); // the hand-over falls due in here
+        order.push_back("wait ends");
+        EXPECT_FALSE(returned);
+    }
+    EXPECT_TRUE(RunLoop::runUntil([&] { return returned.load(); }, 60.0));
+    worker.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"wait ends", "handed over"}));
 }
