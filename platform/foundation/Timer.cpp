@@ -19,6 +19,7 @@ struct Timer::State {
     // The main context's hold on the timer while it is scheduled.
     std::shared_ptr<Timer> self;
     GSource* source = nullptr;
+    bool tickDeferred = false;
 };
 
 Timer::Timer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -79,10 +80,16 @@ int Timer::dispatch(void* data)
         timer->invalidate();
     if (RunLoop::insideNestedWait()) {
         // A tick during a nested wait comes right after it, unless the timer was stopped by then.
-        RunLoop::performOutsideNestedWaits([timer, target, fire, repeats] {
-            if (!repeats || timer->isValid())
-                fire(*timer);
-        });
+        // Ticks that fall due meanwhile make that one tick, as the platform's timers skip missed
+        // firings: a page too busy to answer must not pile up a backlog of applications.
+        if (!timer->state_->tickDeferred) {
+            timer->state_->tickDeferred = true;
+            RunLoop::performOutsideNestedWaits([timer, target, fire, repeats] {
+                timer->state_->tickDeferred = false;
+                if (!repeats || timer->isValid())
+                    fire(*timer);
+            });
+        }
     } else {
         fire(*timer);
     }

@@ -121,8 +121,8 @@ TEST(NestedWait, TicksAndDeferredWorkWaitUntilTheCallerIsDone)
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(order[1], "caller ends");
     EXPECT_EQ(order[2], "tick");
-    // The deferred work keeps its place behind the tick that fell due before it.
-    EXPECT_NE(std::find(order.begin() + 2, order.end(), "deferred"), order.end());
+    // The ticks that fell due make one; the deferred work keeps its place behind it.
+    EXPECT_EQ(order[3], "deferred");
 
     bool ranAtOnce = false;
     RunLoop::performOutsideNestedWaits([&] { ranAtOnce = true; });
