@@ -34,12 +34,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+XErrorHandler defaultErrorHandler = nullptr;
+
+// A window listed a moment ago may be gone by the time it is asked about (another process's
+// window closing): that is no error for the tests, which just look again. Others stay fatal.
+int ignoreVanishedWindows(Display* d, XErrorEvent* error) {
+    if (error->error_code == BadWindow) {
+        return 0;
+    }
+    return defaultErrorHandler(d, error);
+}
+
 Display* display() {
     static Display* connection = [] {
         Display* d = XOpenDisplay(nullptr);
         if (d == nullptr) {
             throw std::runtime_error("cannot open the X display");
         }
+        defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
         return d;
     }();
     return connection;
