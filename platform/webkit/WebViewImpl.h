@@ -44,6 +44,8 @@ struct WebView::Impl {
     // at all once the web view has gone. The trace event marks the moment of the call.
     void callDelegate(std::string traceEvent, std::function<void(FrameLoadDelegate&, WebView&)> call);
 
+    // The state of a new main-frame load, ours or one the page started.
+    void beginLoad();
     void startLoad(const URLRequest& request);
     void armTimeout();
     void cancelTimeout();

@@ -79,14 +79,19 @@ void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request)
     g_object_unref(uriRequest);
 }
 
-void WebView::Impl::startLoad(const URLRequest& request)
+void WebView::Impl::beginLoad()
 {
-    lastRequest = request;
     loading = true;
     committed = false;
     failed = false;
     timedOut = false;
     substituted = false;
+}
+
+void WebView::Impl::startLoad(const URLRequest& request)
+{
+    lastRequest = request;
+    beginLoad();
     cancelTimeout();
     loadRequestWithCachePolicy(view, request);
     // WebKitGTK sets no time-out per request; the layer stops the load when it runs out.
@@ -116,13 +121,8 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         // A load the page started itself (a link, a script): it has no request of ours.
-        if (!loading) {
-            loading = true;
-            committed = false;
-            failed = false;
-            timedOut = false;
-            substituted = false;
-        }
+        if (!loading)
+            beginLoad();
         // The time-out counts from the moment WebKit begins, not from a web process still starting.
         if (timeoutSource)
             armTimeout();
