@@ -113,7 +113,7 @@ TEST_F(LogoRoad, ADroppedPictureShowsAtThePagesNextLoadAndARemovedOneGoes) {
     const Rgb red{255, 0, 0};
     ASSERT_FALSE(page.near(red, 60)) << page;
 
-    // Dropped while the screen saver runs and reads the logo folder every second.
+    // Dropped while the screen saver runs and applies the logo every second.
     const std::string logo = folder_ + "/logo.png";
     const std::string installed = kInstalled + "/Contents/Resources/public/images/logos/0.png";
     writeSolidPng(logo, 324, 110, red);
