@@ -34,6 +34,8 @@ struct WebView::Impl {
     bool timedOut = false;
     // WebKit shows about:blank in place of a request to a blocked port: a failure before commit.
     bool substituted = false;
+    // From a request that replaces a load in progress until WebKit starts it.
+    bool replacing = false;
     guint timeoutSource = 0;
 
     // Web-process crash recovery.

@@ -91,6 +91,8 @@ void WebView::Impl::beginLoad()
 void WebView::Impl::startLoad(const URLRequest& request)
 {
     lastRequest = request;
+    // Until WebKit starts this load, it still reports the end of the one this replaces.
+    replacing = loading;
     beginLoad();
     cancelTimeout();
     loadRequestWithCachePolicy(view, request);
@@ -120,6 +122,7 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
 {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        replacing = false;
         // A load the page started itself (a link, a script): it has no request of ours.
         if (!loading)
             beginLoad();
@@ -146,6 +149,8 @@ void WebView::Impl::onLoadChanged(WebKitLoadEvent event)
         break;
     }
     case WEBKIT_LOAD_FINISHED: {
+        if (replacing)
+            break; // the replaced load's end
         const bool report = loading && !failed;
         loading = false;
         cancelTimeout();
@@ -175,8 +180,8 @@ void WebView::Impl::stopForTimeout()
 
 void WebView::Impl::onLoadFailed(const char* uri, GError* error)
 {
-    if (timedOut || failed)
-        return; // already reported
+    if (timedOut || failed || replacing)
+        return; // already reported, or the replaced load's end
     WebError webError;
     webError.failingURL = uri ? uri : "";
     if (error) {

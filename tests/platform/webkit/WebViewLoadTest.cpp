@@ -1,5 +1,7 @@
 #include "WebViewFixture.h"
 
+#include <algorithm>
+
 #include "../support/LocalHttpServer.h"
 #include "platform/foundation/Trace.h"
 
@@ -133,28 +135,54 @@ TEST(WebViewLoad, BlockedPortCallsNoDelegate)
     EXPECT_TRUE(calls.empty()) << calls.front();
 }
 
+// What WebKit still says of a replaced load touches neither the new load's time-out nor its report.
 TEST(WebViewLoad, ANewRequestReplacesALoadInProgress)
 {
     LocalHttpServer server([](const HttpRequest& request) {
         HttpReply reply;
         reply.body = "<html><body>" + request.path + "</body></html>";
-        if (request.path == "/stall")
+        if (request.path == "/silent")
+            reply.kind = HttpReply::Kind::NeverAnswer;
+        else if (request.path.rfind("/stall", 0) == 0) {
             reply.kind = HttpReply::Kind::HeadersThenStall;
+            reply.body += std::string(4096, ' '); // enough for WebKit to commit
+        }
         return reply;
     });
-    ShownWebView shown;
-    shown.warmUp();
-    TraceLog trace;
-    shown.load(server.url("/stall"), 3.0);
-    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
-    RunLoop::runFor(0.3); // the first load is under way
-    shown.load(server.url("/next"), 3.0);
-    ASSERT_TRUE(shown.waitForEvent("finish main"));
-    // The first load's time-out must not touch the second, finished one.
-    RunLoop::runFor(4.0);
-    EXPECT_FALSE(trace.has("WebView.timeout"));
-    EXPECT_EQ(shown.recorder.count("finish main"), 1);
-    EXPECT_EQ(shown.eval("document.body.textContent"), "/next");
+    struct Case {
+        std::string first;
+        std::string second;
+        std::string call; // the one delegate call of the second load
+    } cases[] = {
+        {"/stall", "/next", "finish main"},
+        {"/silent", "/next", "finish main"},
+        {"/stall", "/stall-again", "fail main -1001"},
+        {"/silent", "/stall-again", "fail main -1001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " then " + c.second);
+        ShownWebView shown;
+        shown.warmUp();
+        TraceLog trace;
+        const size_t before = server.requests().size();
+        shown.load(server.url(c.first), 2.0);
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() > before; }));
+        RunLoop::runFor(0.3); // the first load is under way
+        shown.load(server.url(c.second), 2.0);
+        ASSERT_TRUE(shown.waitForEvent(c.call, 1, 20.0)) << trace.joined();
+        RunLoop::runFor(2.0); // the first load's time-out would have fallen due by now
+        std::vector<std::string> calls;
+        for (const auto& event : shown.recorder.events)
+            if (event.rfind("context", 0) != 0)
+                calls.push_back(event);
+        EXPECT_EQ(calls, std::vector<std::string>{c.call});
+        const auto timeouts = std::count_if(trace.events.begin(), trace.events.end(),
+                                            [](const std::string& e) { return e.rfind("WebView.timeout", 0) == 0; });
+        EXPECT_EQ(timeouts, c.second == "/next" ? 0 : 1);
+        if (c.second == "/next") {
+            EXPECT_EQ(shown.eval("document.body.textContent"), "/next");
+        }
+    }
 }
 
 TEST(WebViewLoad, CachePolicyReachesTheRequest)
