@@ -1,17 +1,21 @@
 # The two commands of the README. Each one installs what is missing, builds in build/ and runs.
+# `make bench` also installs what only the benchmarks run, builds them and runs them.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The benchmarks are built only on request; CI builds them with BENCHMARKS=ON so that they keep compiling.
+BENCHMARKS ?= OFF
+PACKAGE_LISTS ?= scripts/debian-packages
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test bench clean
 
 all: build
 
 setup:
-	bash scripts/setup
+	bash scripts/setup $(PACKAGE_LISTS)
 
 configure: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLUM_BENCHMARKS=$(BENCHMARKS) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +25,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench:
+	$(MAKE) build BENCHMARKS=ON PACKAGE_LISTS="scripts/debian-packages scripts/bench-packages"
+	bash scripts/bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

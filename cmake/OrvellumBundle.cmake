@@ -1,6 +1,7 @@
 # orvellum_add_saver_bundle(TARGET <t> NAME <BundleName> INFO_PLIST <file> [RESOURCES <dir>]
 #                           [OUTPUT_DIR <dir>] SOURCES ... [LIBS ...])
-# Builds a shared object that saver-host opens and lays out
+# Builds any screen-saver bundle (the product's own is orvellum_add_brennex_orvellum_saver in
+# saver/): a shared object that saver-host opens, laid out as
 #   <OUTPUT_DIR or ORVELLUM_DIST_DIR>/<BundleName>.saver/Contents/{Info.plist, MacOS/<BundleName>, Resources/...}
 # INFO_PLIST goes through configure_file(@ONLY) with @BUNDLE_NAME@ set; RESOURCES is copied whole,
 # again whenever one of its files changes.
