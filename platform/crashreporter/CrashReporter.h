@@ -2,10 +2,12 @@
 
 #include <string>
 
-// Writes a report when the process dies of SIGSEGV, SIGBUS, SIGILL or SIGFPE,
-// into $XDG_STATE_HOME/<databaseIdentifier>/ (or ~/.local/state/...), then lets
-// the signal take its course. SIGABRT is left alone. One reporter per process;
-// it lives until the process ends.
+// Writes a report when the process dies of SIGSEGV, SIGBUS, SIGILL, SIGFPE or
+// SIGABRT (abort(), a failed assertion, an uncaught exception, whose type and
+// what() the report names), into $XDG_STATE_HOME/<databaseIdentifier>/ (or
+// ~/.local/state/...), then lets the signal take its course. A handler installed
+// later may take SIGABRT for itself and hand on only the ones that are crashes,
+// as the kit does. One reporter per process; it lives until the process ends.
 class CrashReporter {
 public:
     CrashReporter(std::string databaseIdentifier, std::string appName, std::string version);

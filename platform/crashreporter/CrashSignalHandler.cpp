@@ -1,5 +1,7 @@
 #include "CrashSignalHandler.h"
 
+#include "UncaughtException.h"
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +15,7 @@ namespace crashreport {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr std::size_t kTextSize = 1024;
 constexpr std::size_t kStackSize = 64 * 1024;
@@ -70,6 +72,7 @@ const char* signalName(int signal) {
         case SIGBUS: return "SIGBUS";
         case SIGILL: return "SIGILL";
         case SIGFPE: return "SIGFPE";
+        case SIGABRT: return "SIGABRT";
         default: return "signal";
     }
 }
@@ -113,12 +116,25 @@ void writeReport(int signal, const siginfo_t* info) {
     put(fd, " ");
     put(fd, signalName(signal));
     put(fd, "\nfault address: 0x");
-    putNumber(fd, reinterpret_cast<unsigned long long>(info ? info->si_addr : nullptr), 16);
+    // Only a fault fills in si_addr; a sent or raised signal (abort()) has none.
+    const bool fault = info && info->si_code > 0;
+    putNumber(fd, reinterpret_cast<unsigned long long>(fault ? info->si_addr : nullptr), 16);
     put(fd, "\ntime: ");
     putNumber(fd, static_cast<unsigned long long>(now.tv_sec), 10);
     put(fd, "\npid: ");
     putNumber(fd, static_cast<unsigned long long>(getpid()), 10);
-    put(fd, "\nbacktrace:\n");
+    put(fd, "\n");
+    if (*uncaughtExceptionType()) {
+        put(fd, "uncaught exception: ");
+        put(fd, uncaughtExceptionType());
+        put(fd, "\n");
+        if (*uncaughtExceptionWhat()) {
+            put(fd, "what(): ");
+            put(fd, uncaughtExceptionWhat());
+            put(fd, "\n");
+        }
+    }
+    put(fd, "backtrace:\n");
     void* frames[128];
     const int count = backtrace(frames, 128);
     for (int i = 0; i < count; ++i) {
@@ -166,12 +182,14 @@ void install() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &previous[i]);
+    installTerminateHandler();
     installed = true;
 }
 
 void uninstall() {
     if (!installed) return;
     for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    uninstallTerminateHandler();
     installed = false;
 }
 

@@ -19,11 +19,12 @@ namespace {
 
 const std::string kApp = ORVELLUM_BINARY_DIR "/tests/kit/kit-sample-app";
 const std::string kDrop = ORVELLUM_BINARY_DIR "/tests/tools/xdnd-drop";
+const std::string kCrashOnSignal = ORVELLUM_BINARY_DIR "/tests/tools/libcrash-on-signal.so";
 
 // The sample app, started and ready: its window is drawn and known.
 class RunningApp {
 public:
-    RunningApp() : child({kApp}) {
+    explicit RunningApp(std::vector<std::string> extraEnv = {}) : child({kApp}, std::move(extraEnv)) {
         const std::string line = child.waitForLineStartingWith("window ");
         window = line.empty() ? "" : line.substr(7);
     }
@@ -225,3 +226,19 @@ TEST_P(AppSignal, EndsTheLoopAndMainReturns) {
 
 INSTANTIATE_TEST_SUITE_P(Termination, AppSignal, testing::Values(SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A SIGABRT that the program raised itself is a crash, not a request to close: with no handler
+// before the kit's, the default action ends the process, and no orderly end runs.
+TEST(App, AnAbortFromInsideIsACrash) {
+    for (const char* how : {"abort", "raise"}) {
+        SCOPED_TRACE(how);
+        RunningApp app({"LD_PRELOAD=" + kCrashOnSignal, std::string("ORVELLUM_TEST_CRASH=") + how});
+        ASSERT_FALSE(app.window.empty()) << app.child.errors();
+        ASSERT_EQ(kill(app.child.pid(), SIGUSR1), 0);
+        const int status = app.child.wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << app.child.errors();
+        EXPECT_EQ(WTERMSIG(status), SIGABRT);
+        EXPECT_EQ(count(app.child.lines(), "returned"), 0);
+        EXPECT_EQ(count(app.child.lines(), "destroyed"), 0);
+    }
+}

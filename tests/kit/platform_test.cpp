@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "CrashReporter.h"
 #include "ExecutablePath.h"
@@ -65,22 +69,39 @@ int overflow(volatile int depth) {
     return overflow(depth + 1) + frame[0];
 }
 
+// gtest catches whatever a test throws, so these throw from a thread of their own, where
+// nothing catches.
+template <typename Body>
+void uncaughtFrom(Body body) {
+    std::thread(body).join();
+}
+
 TEST(CrashReporter, ACrashLeavesOneReportAndStillKillsTheProcess) {
     struct Case {
         const char* what;
         void (*crash)();
         int signal;
-        const char* line;
+        std::vector<std::string> lines;  // besides the ones every report has
+        const char* absent;
     } cases[] = {
-        {"null write", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV, "signal: 11 SIGSEGV\n"},
-        {"stack overflow", [] { overflow(0); }, SIGSEGV, "signal: 11 SIGSEGV\n"},
+        {"null write", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV,
+         {"signal: 11 SIGSEGV\n"}, "uncaught exception"},
+        {"stack overflow", [] { overflow(0); }, SIGSEGV, {"signal: 11 SIGSEGV\n"}, "uncaught exception"},
         {"division by zero",
          [] {
              volatile int zero = 0, hundred = 100;
              volatile int result = hundred / zero;
              (void)result;
          },
-         SIGFPE, "signal: 8 SIGFPE\n"},
+         SIGFPE, {"signal: 8 SIGFPE\n"}, "uncaught exception"},
+        // No fault behind these: no fault address either.
+        {"abort", [] { abort(); }, SIGABRT, {"signal: 6 SIGABRT\nfault address: 0x0\n"}, "uncaught exception"},
+        {"raise", [] { raise(SIGABRT); }, SIGABRT, {"signal: 6 SIGABRT\nfault address: 0x0\n"}, "uncaught"},
+        {"uncaught exception", [] { uncaughtFrom([] { throw std::runtime_error("no logo\tat all"); }); }, SIGABRT,
+         {"signal: 6 SIGABRT\n", "\nuncaught exception: std::runtime_error\nwhat(): no logo\tat all\nbacktrace:\n"},
+         "what(): \n"},
+        // Not a std::exception: the type alone.
+        {"uncaught int", [] { uncaughtFrom([] { throw 42; }); }, SIGABRT, {"\nuncaught exception: int\nbacktrace:\n"}, "what()"},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -92,18 +113,22 @@ TEST(CrashReporter, ACrashLeavesOneReportAndStillKillsTheProcess) {
         for (const auto& entry : fs::directory_iterator(tmp / "org.example.test-reports")) reports.push_back(entry.path());
         ASSERT_EQ(reports.size(), 1u) << c.what;
         const std::string report = readAll(reports[0]);
-        for (const char* part : {"application: Brennex - LogoLoader\n", "version: 1.0\n", c.line, "time: ",
-                                 "backtrace:\n  0x", "memory map:\n"})
+        std::vector<std::string> parts = {"application: Brennex - LogoLoader\n", "version: 1.0\n", "time: ",
+                                          "backtrace:\n  0x", "memory map:\n"};
+        parts.insert(parts.end(), c.lines.begin(), c.lines.end());
+        for (const std::string& part : parts)
             EXPECT_NE(report.find(part), std::string::npos) << c.what << ": " << part << "\n" << report;
+        EXPECT_EQ(report.find(c.absent), std::string::npos) << c.what << "\n" << report;
         // The map names the program itself, so the addresses can be resolved later.
         EXPECT_NE(report.find(fs::canonical("/proc/self/exe").string()), std::string::npos) << c.what;
     }
 }
 
-TEST(CrashReporter, LeavesAbortToOthersAndCountsSettingsAsSettings) {
+TEST(CrashReporter, HoldsAbortAndTerminateOnlyWhileItLivesAndCountsSettingsAsSettings) {
     TempFolder tmp;
     struct sigaction before {};
     sigaction(SIGABRT, nullptr, &before);
+    const std::terminate_handler terminateBefore = std::get_terminate();
     {
         setenv("XDG_STATE_HOME", tmp.path().c_str(), 1);
         CrashReporter reporter("org.example.abort", "app", "2");
@@ -115,11 +140,11 @@ TEST(CrashReporter, LeavesAbortToOthersAndCountsSettingsAsSettings) {
         EXPECT_TRUE(fs::is_directory(reporter.reportFolder()));
         struct sigaction during {};
         sigaction(SIGABRT, nullptr, &during);
-        EXPECT_EQ(during.sa_handler, before.sa_handler);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
+        EXPECT_NE(std::get_terminate(), terminateBefore);
     }
-    // An abort in a reporting process writes no report.
-    const int status = inCrashingChild(tmp.path(), [] { abort(); });
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGABRT);
-    EXPECT_TRUE(fs::is_empty(tmp / "org.example.test-reports"));
+    struct sigaction after {};
+    sigaction(SIGABRT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(std::get_terminate(), terminateBefore);
 }

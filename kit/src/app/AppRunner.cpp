@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "ExecutablePath.h"
+#include "app/CloseSignals.h"
 #include "app/EventDispatch.h"
 #include "gl/Renderer.h"
 #include "ofAppRunner.h"
@@ -16,22 +16,11 @@ namespace {
 
 ofBaseApp* ownedApp = nullptr;
 bool exitHandlerInstalled = false;
-volatile std::sig_atomic_t closeRequested = 0;
 
 int targetFrameRate = 60;
 float measuredFrameRate = 0;
 unsigned long long frameNumber = 0;
 bool escapeQuits = true;
-
-void onTerminationSignal(int) { closeRequested = 1; }
-
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT}) sigaction(signal, &action, nullptr);
-}
 
 // Runs at process exit: the application goes first, while its window and
 // context still exist, then the window.
@@ -67,7 +56,7 @@ void sleepUntil(double deadline) {
     t.tv_sec = static_cast<time_t>(deadline);
     t.tv_nsec = static_cast<long>((deadline - static_cast<double>(t.tv_sec)) * 1e9);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-        if (closeRequested) return;
+        if (kit::app::closeRequested()) return;
     }
 }
 
@@ -88,8 +77,8 @@ int ofRunApp(ofBaseApp* app) {
         exitHandlerInstalled = true;
     }
     enterExecutableFolder();
-    installSignalHandlers();
-    closeRequested = 0;
+    kit::app::installCloseSignals();
+    kit::app::clearCloseRequest();
     kit::window::setShouldClose(false);
 
     kit::app::EventDispatch events;
@@ -105,12 +94,12 @@ int ofRunApp(ofBaseApp* app) {
     double nextFrame = now();
     double lastFrame = nextFrame;
     while (!kit::window::shouldClose()) {
-        if (closeRequested) {
+        if (kit::app::closeRequested()) {
             kit::window::setShouldClose(true);
             break;
         }
         events.dispatch(*app, kit::window::poll());
-        if (closeRequested || kit::window::shouldClose()) break;
+        if (kit::app::closeRequested() || kit::window::shouldClose()) break;
 
         ofEventArgs args;
         app->update(args);
@@ -139,7 +128,7 @@ ofBaseApp* ofGetAppPtr() { return ownedApp; }
 
 void ofExit(int status) {
     (void)status;
-    closeRequested = 1;
+    kit::app::requestClose();
 }
 
 namespace {
