@@ -2,15 +2,19 @@
 // removing of the logo file. Pictures need no drawing context until they are drawn.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "loaderSession.h"
+#include "logoFolder.h"
 #include "logoImage.h"
 #include "usersSandbox.h"
 
@@ -225,6 +229,48 @@ TEST_F(LogoFile, DeleteClearsThePictureAndRemovesOnlyTheInstalledFile) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(fs::exists(installed()));
+}
+
+TEST_F(LogoFile, WithoutUserThePasswordDatabaseIsReadOncePerProcess) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string name = entry->pw_name;
+    // A copy of the password database of its own, so that only this process's opens are seen.
+    const std::string copy = std::string(std::getenv("ORVELLUM_TEST_TMP")) + "/passwd";
+    writeFile(copy, readFile("/etc/passwd"));
+    ASSERT_EQ(mount(copy.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, "/etc/passwd", IN_OPEN), 0);
+    // Read after every check, so that no two opens merge into one event.
+    auto opens = [watch] {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+            count += static_cast<int>(got / static_cast<ssize_t>(sizeof(inotify_event)));
+        }
+        return count;
+    };
+
+    int seen = 0;
+    {
+        ScopedUser none(nullptr);
+        for (int check = 0; check < 60; ++check) {
+            EXPECT_EQ(installedLogoFolder(), logosOf(name));
+            seen += opens();
+        }
+        // USER still counts from the very next check on.
+        setenv("USER", "someone-else", 1);
+        EXPECT_EQ(installedLogoFolder(), logosOf("someone-else"));
+        unsetenv("USER");
+        EXPECT_EQ(installedLogoFolder(), logosOf(name));
+        seen += opens();
+    }
+    EXPECT_LE(seen, 1);
+    readFile("/etc/passwd");
+    EXPECT_EQ(opens(), 1) << "the watch sees opens";
+    close(watch);
+    umount2("/etc/passwd", MNT_DETACH);
 }
 
 }  // namespace
