@@ -1,15 +1,19 @@
 // The logo widget on its own, without a window: its paths, and the writing, installing and
 // removing of the logo file. Pictures need no drawing context until they are drawn.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -271,6 +275,134 @@ TEST_F(LogoFile, WithoutUserThePasswordDatabaseIsReadOncePerProcess) {
     EXPECT_EQ(opens(), 1) << "the watch sees opens";
     close(watch);
     umount2("/etc/passwd", MNT_DETACH);
+}
+
+// A save that fails must leave the installed logo as it was: whatever the scratch folder then
+// holds is not the picture of this save. The loader's folder lies in the private /Users here,
+// where a second user can reach it too.
+class FailedSave : public LogoFile {
+protected:
+    static constexpr uid_t kSecondUid = 65534;  // the second user of the loader (nobody)
+    static constexpr uid_t kFirstUid = 65533;   // the one who saved there first
+    static constexpr const char* kSecondUser = "second-tester";
+
+    void SetUp() override {
+        LogoFile::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        fs::remove_all("/Users/Shared");
+        appDir_ = "/Users/Shared/Orvellum Loader.app/Contents/MacOS";
+        fs::create_directories(scratch());
+    }
+    void TearDown() override {
+        umount2(scratch().c_str(), MNT_DETACH);
+        fs::remove_all("/Users/Shared");
+        fs::remove_all(std::string("/Users/") + kSecondUser);
+        LogoFile::TearDown();
+    }
+
+    std::string scratch() const { return appDir_ + "/Resources"; }
+    std::string scratchFile() const { return scratch() + "/0.png"; }
+    std::string copyLine(const std::string& user) const {
+        return "cp \"" + scratchFile() + "\" \"" + logosOf(user) + "\"\n";
+    }
+    std::string notInstalled() const {
+        return "[ error ] logoImage: did not install the logo: it could not be saved to \"" + scratchFile() + "\"\n";
+    }
+
+    // The second user's screen saver, with a logo of their own in it.
+    std::string installForSecondUser() {
+        installScreensaverFor(kSecondUser);
+        writeSolidPng(logosOf(kSecondUser) + "0.png", 40, 40, Rgb{1, 2, 3});
+        for (const auto& entry : fs::recursive_directory_iterator(std::string("/Users/") + kSecondUser)) {
+            EXPECT_EQ(lchown(entry.path().c_str(), kSecondUid, kSecondUid), 0);
+        }
+        return readFile(logosOf(kSecondUser) + "0.png");
+    }
+
+    // One save of the picture by the second user, in a process of their own; what it printed.
+    std::pair<std::string, std::string> saveAsSecondUser(const ofImage& picture) {
+        const std::string out = scratch() + "-out", err = scratch() + "-err";
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::cout.flush();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || setgroups(0, nullptr) != 0 || setgid(kSecondUid) != 0 ||
+                setuid(kSecondUid) != 0) {
+                _exit(3);
+            }
+            setenv("USER", kSecondUser, 1);
+            {
+                logoImage widget(kDropArea, 0, appDir_);
+                widget.image = picture;
+                widget.saveImage();
+            }
+            std::cout.flush();
+            std::fflush(nullptr);
+            _exit(0);
+        }
+        close(outFd);
+        close(errFd);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::pair<std::string, std::string> printed{readFile(out), readFile(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return printed;
+    }
+
+    // The second user drops a picture that cannot be saved: their own logo stays installed.
+    void secondUsersSaveInstallsNothing() {
+        const std::string installedBefore = installForSecondUser();
+        const auto [out, err] = saveAsSecondUser(noise(4));
+        EXPECT_EQ(out, copyLine(kSecondUser));
+        EXPECT_NE(err.find(notInstalled()), std::string::npos) << err;
+        EXPECT_EQ(readFile(logosOf(kSecondUser) + "0.png"), installedBefore);
+    }
+};
+
+TEST_F(FailedSave, FullScratchFolderInstallsNothingAndKeepsTheEarlierScratchFile) {
+    ASSERT_EQ(mount("tmpfs", scratch().c_str(), "tmpfs", 0, "size=16k"), 0) << std::strerror(errno);
+    installScreensaverFor(kUser);
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solidPicture(100, 55, Rgb{0, 0, 255});
+    save(widget);
+    const std::string installedBefore = readFile(installed()), scratchBefore = readFile(scratchFile());
+    ASSERT_EQ(installedBefore, scratchBefore);
+
+    widget.image = noise(3);  // far more than 16 KiB as a PNG
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(save(widget), "cp \"" + scratchFile() + "\" \"" + logosOf(kUser) + "\"\n");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(notInstalled()), std::string::npos) << errors;
+    EXPECT_EQ(readFile(installed()), installedBefore);
+    EXPECT_EQ(readFile(scratchFile()), scratchBefore);
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 1);
+    EXPECT_EQ(widget.image.getWidth(), 162.f) << "the window still shows the dropped picture";
+}
+
+TEST_F(FailedSave, ReadOnlyScratchFileWithAnOlderPictureIsNotInstalled) {
+    writeSolidPng(scratchFile(), 30, 30, Rgb{200, 0, 0});
+    const std::string older = readFile(scratchFile());
+    ASSERT_EQ(chown(scratch().c_str(), kSecondUid, kSecondUid), 0);
+    ASSERT_EQ(chown(scratchFile().c_str(), kSecondUid, kSecondUid), 0);
+    fs::permissions(scratchFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    secondUsersSaveInstallsNothing();
+    EXPECT_EQ(readFile(scratchFile()), older);
+}
+
+TEST_F(FailedSave, AnotherUsersScratchFileIsNotInstalled) {
+    writeSolidPng(scratchFile(), 60, 20, Rgb{0, 200, 0});
+    const std::string theirs = readFile(scratchFile());
+    ASSERT_EQ(chown(scratch().c_str(), kFirstUid, kFirstUid), 0);
+    ASSERT_EQ(chown(scratchFile().c_str(), kFirstUid, kFirstUid), 0);
+    secondUsersSaveInstallsNothing();
+    EXPECT_EQ(readFile(scratchFile()), theirs);
 }
 
 }  // namespace
