@@ -361,7 +361,7 @@ protected:
         const auto [out, err] = saveAsSecondUser(noise(4));
         EXPECT_EQ(out, copyLine(kSecondUser));
         EXPECT_NE(err.find(notInstalled()), std::string::npos) << err;
-        EXPECT_EQ(readFile(logosOf(kSecondUser) + "0.png"), installedBefore);
+        EXPECT_TRUE(readFile(logosOf(kSecondUser) + "0.png") == installedBefore) << "the installed logo changed";
     }
 };
 
@@ -380,8 +380,8 @@ TEST_F(FailedSave, FullScratchFolderInstallsNothingAndKeepsTheEarlierScratchFile
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
     EXPECT_NE(errors.find(notInstalled()), std::string::npos) << errors;
-    EXPECT_EQ(readFile(installed()), installedBefore);
-    EXPECT_EQ(readFile(scratchFile()), scratchBefore);
+    EXPECT_TRUE(readFile(installed()) == installedBefore) << "the installed logo changed";
+    EXPECT_TRUE(readFile(scratchFile()) == scratchBefore) << "the scratch file changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 1);
     EXPECT_EQ(widget.image.getWidth(), 162.f) << "the window still shows the dropped picture";
 }
@@ -393,7 +393,7 @@ TEST_F(FailedSave, ReadOnlyScratchFileWithAnOlderPictureIsNotInstalled) {
     ASSERT_EQ(chown(scratchFile().c_str(), kSecondUid, kSecondUid), 0);
     fs::permissions(scratchFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     secondUsersSaveInstallsNothing();
-    EXPECT_EQ(readFile(scratchFile()), older);
+    EXPECT_TRUE(readFile(scratchFile()) == older) << "the scratch file changed";
 }
 
 TEST_F(FailedSave, AnotherUsersScratchFileIsNotInstalled) {
@@ -402,7 +402,7 @@ TEST_F(FailedSave, AnotherUsersScratchFileIsNotInstalled) {
     ASSERT_EQ(chown(scratch().c_str(), kFirstUid, kFirstUid), 0);
     ASSERT_EQ(chown(scratchFile().c_str(), kFirstUid, kFirstUid), 0);
     secondUsersSaveInstallsNothing();
-    EXPECT_EQ(readFile(scratchFile()), theirs);
+    EXPECT_TRUE(readFile(scratchFile()) == theirs) << "the scratch file changed";
 }
 
 }  // namespace
