@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "ofImage.h"
 #include "ofLog.h"
@@ -392,4 +393,27 @@ TEST(Image, BmpWithTheNewerHeadersLoads) {
     ofImage image;
     const std::string err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(path)); });
     EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n");
+}
+
+TEST(Image, BmpAsImageMagickWritesItLoadsLikeThePng) {
+    TempFolder tmp;
+    // Opaque, which ImageMagick writes as 24-bit, and with alpha, as 32-bit bit fields.
+    for (const std::string alpha : {"off", "on"}) {
+        SCOPED_TRACE("alpha " + alpha);
+        for (const std::string name : {"picture.png", "picture.bmp"}) {
+            ChildProcess convert({"/usr/bin/convert", "-size", "9x5", "gradient:red-blue", "-alpha", alpha, "-channel", "A",
+                                  "-fx", alpha == "on" ? "i/w" : "1", tmp / name});
+            ASSERT_GT(convert.pid(), 0) << "ImageMagick's convert is needed";
+            ASSERT_EQ(convert.wait(), 0) << convert.errors();
+        }
+        ofImage png, bmp;
+        ASSERT_TRUE(png.loadImage(tmp / "picture.png"));
+        ASSERT_TRUE(bmp.loadImage(tmp / "picture.bmp"));
+        ASSERT_EQ(bmp.getWidth(), 9.f);
+        ASSERT_EQ(bmp.getHeight(), 5.f);
+        ASSERT_EQ(bmp.getPixels().getNumChannels(), png.getPixels().getNumChannels());
+        for (std::size_t i = 0; i < png.getPixels().size(); ++i) {
+            ASSERT_NEAR(bmp.getPixels().getPixels()[i], png.getPixels().getPixels()[i], 1) << "byte " << i;
+        }
+    }
 }
