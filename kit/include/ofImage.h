@@ -51,8 +51,9 @@ public:
     // name's extension. On failure the picture is empty and an error is logged.
     bool loadImage(std::string path);
 
-    // Writes the format of the name's extension, creating missing folders.
-    void saveImage(std::string path, ofImageQualityType quality = OF_IMAGE_QUALITY_BEST);
+    // Writes the format of the name's extension, creating missing folders. True only when the
+    // whole file is on disk; on failure a file already at the path is left as it was.
+    bool saveImage(std::string path, ofImageQualityType quality = OF_IMAGE_QUALITY_BEST);
 
     // Bicubic resample to exactly w by h; both sides must be at least 1.
     void resize(int w, int h);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Draws the loader's pictures with ImageMagick. The PNGs are committed; run this again only to change them.
 # The layout is fixed by the app: drop area at 812,40 (162x55), browse button at 812,156 (162x35).
+# Rectangles are given by their first and last pixel, so the drop area is 812,40 973,94; its frame
+# is drawn without anti-aliasing, which would spread it a pixel beyond the area the hover picture covers.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 im=/usr/bin/convert
@@ -14,7 +16,8 @@ sansb=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
   -geometry -260-220 -composite \
   -fill '#0c1424' -stroke '#23324d' -strokewidth 1 -draw 'roundrectangle 790,18 996,250 10,10' \
   -stroke none -fill '#5a6a86' -font "$sans" -pointsize 11 -annotate +812+33 'YOUR LOGO' \
-  -fill '#0f1b30' -stroke '#3b5480' -strokewidth 1 -draw 'stroke-dasharray 4 3 rectangle 812,40 974,95' \
+  -fill '#0f1b30' -stroke '#3b5480' -strokewidth 1 \
+  +antialias -draw 'stroke-dasharray 4 3 rectangle 812,40 973,94' -antialias \
   -stroke none -fill '#4d5f80' -font "$sans" -pointsize 12 -gravity northwest -annotate +845+62 'Drop a picture' \
   -fill '#5a6a86' -font "$sans" -pointsize 11 -annotate +845+118 'or choose a file' \
   -fill '#e8a33d' -draw 'roundrectangle 812,156 974,191 5,5' \

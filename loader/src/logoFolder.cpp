@@ -5,15 +5,25 @@
 
 #include <cstdlib>
 
+namespace {
+
+std::string processUserName() {
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
+        return entry->pw_name;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::string currentUserName() {
     if (const char* user = std::getenv("USER")) {
         return user;
     }
     // Without USER (started by a service manager, say) the password database names the user.
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
-        return entry->pw_name;
-    }
-    return std::string();
+    // It is asked once: the check runs every frame, and with LDAP each lookup is a service call.
+    static const std::string fallback = processUserName();
+    return fallback;
 }
 
 std::string installedLogoFolder() {

@@ -7,6 +7,6 @@
 // Built anew at each call, so a change of USER shows at once.
 std::string installedLogoFolder();
 
-// USER, or, when it is unset, the name of the process's user from the password database
-// (empty when that has no entry either).
+// USER, read at each call, or, when it is unset, the name of the process's user from the
+// password database, looked up once per process (empty when that has no entry either).
 std::string currentUserName();

@@ -61,8 +61,13 @@ void logoImage::saveImage() {
     if (!(image.getWidth() > 0)) {
         return;
     }
-    image.saveImage(localDirectory + fileName, OF_IMAGE_QUALITY_BEST);
+    const bool saved = image.saveImage(localDirectory + fileName, OF_IMAGE_QUALITY_BEST);
     std::cout << "cp \"" << localPath << "\" \"" << installDirectory << "\"" << std::endl;
+    // Whatever lies in the scratch folder after a failed save is not this picture.
+    if (!saved) {
+        ofLogError("logoImage") << "did not install the logo: it could not be saved to \"" << localPath << "\"";
+        return;
+    }
     // The screen saver's page may read the logo at any moment: it must never see half a file.
     std::string error;
     if (!replaceWithCopy(localPath, installDirectory + fileName, error)) {

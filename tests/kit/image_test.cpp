@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "ofImage.h"
+#include "ofLog.h"
 
 namespace {
 
@@ -49,6 +56,72 @@ std::string pngClaiming(uint32_t w, uint32_t h) {
     return png;
 }
 
+// A w by h RGBA picture of noise, which PNG cannot squeeze.
+ofImage noise(int w, int h) {
+    std::vector<unsigned char> data(static_cast<std::size_t>(w) * h * 4);
+    std::mt19937 random(7);
+    for (unsigned char& byte : data) byte = static_cast<unsigned char>(random());
+    ofImage image;
+    image.setFromPixels(data.data(), w, h, 4);
+    return image;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void putLittleEndian(std::string& out, uint32_t v, int bytes = 4) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// A BMP file with a v4 (108) or v5 (124) info header; rows are given bottom-up and padded.
+struct NewerBmp {
+    uint32_t infoSize = 124;
+    int32_t width = 1, height = 1;
+    uint16_t bits = 24;
+    uint32_t compression = 0;        // BI_RGB; 3 is BI_BITFIELDS
+    uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    std::vector<uint32_t> palette;   // 0x00RRGGBB
+    std::string rows;
+
+    std::string file() const {
+        std::string info;
+        putLittleEndian(info, infoSize);
+        putLittleEndian(info, static_cast<uint32_t>(width));
+        putLittleEndian(info, static_cast<uint32_t>(height));
+        putLittleEndian(info, 1, 2);
+        putLittleEndian(info, bits, 2);
+        putLittleEndian(info, compression);
+        putLittleEndian(info, static_cast<uint32_t>(rows.size()));
+        putLittleEndian(info, 2835);
+        putLittleEndian(info, 2835);
+        putLittleEndian(info, static_cast<uint32_t>(palette.size()));
+        putLittleEndian(info, 0);
+        for (uint32_t mask : masks) putLittleEndian(info, mask);
+        putLittleEndian(info, 0x73524742);  // 'sRGB'
+        info.resize(infoSize, '\0');       // endpoints, gamma and the v5 fields stay zero
+        std::string table;
+        for (uint32_t colour : palette) putLittleEndian(table, colour);
+        const uint32_t pixelsAt = static_cast<uint32_t>(14 + info.size() + table.size());
+        std::string out = "BM";
+        putLittleEndian(out, static_cast<uint32_t>(pixelsAt + rows.size()));
+        putLittleEndian(out, 0);
+        putLittleEndian(out, pixelsAt);
+        return out + info + table + rows;
+    }
+};
+
+// The error lines of the kit's log, and every line that did not come through the log at all.
+std::string errorLinesOf(const std::string& err) {
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[ ", 0) != 0 || line.rfind("[ error ]", 0) == 0) kept += line + "\n";
+    }
+    return kept;
+}
+
 std::string captureStderrOf(const std::function<void()>& run) {
     testing::internal::CaptureStderr();
     run();
@@ -90,6 +163,44 @@ TEST(Image, SaveWarnsForQualityBelowBestAndReportsFoldersItCannotMake) {
     const std::string blocker = tmp.write("file");
     err = captureStderrOf([&] { image.saveImage(blocker + "/sub/x.png"); });
     EXPECT_NE(err.find("[ error ] ofImage: saveImage(): couldn't create folder"), std::string::npos) << err;
+}
+
+TEST(Image, SaveIsWholeOrLeavesTheEarlierFile) {
+    TempFolder tmp;
+    const std::string path = tmp / "0.png";
+    ASSERT_TRUE(gradient(4, 4).saveImage(path));
+    const std::string earlier = readBytes(path);
+
+    // A write cut short (here by a file-size limit, as a full disk would) fails the save.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = true;
+    const std::string err = captureStderrOf([&] { ok = noise(100, 100).saveImage(path); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(err.find("[ error ] ofImage: saveImage(): couldn't save image to \"" + path + "\": File too large"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(readBytes(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "a part-written file is left";
+
+    // A link stays a link, and the file keeps its mode.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(path, tmp / "link.png");
+    EXPECT_TRUE(gradient(6, 2).saveImage(tmp / "link.png"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.png"));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ofImage loaded;
+    ASSERT_TRUE(loaded.loadImage(path));
+    EXPECT_EQ(loaded.getWidth(), 6.f);
+    EXPECT_FALSE(ofImage().saveImage(tmp / "empty.png"));
 }
 
 TEST(Image, ResizeIsBicubicToTheExactSize) {
@@ -174,7 +285,7 @@ TEST(Image, FailedLoadsLeaveThePictureEmptyAndSayWhy) {
         << err;
 }
 
-TEST(Image, LibraryMessagesGoToTheLogAndTiffWarningsAreSilenced) {
+TEST(Image, LibraryMessagesGoToTheLogAndLibtiffsOnlyAsDetail) {
     TempFolder tmp;
     // A 1x1 grey TIFF with a private tag (65000) that libtiff warns about.
     std::string tiff("II*\0\x08\0\0\0", 8);
@@ -195,10 +306,22 @@ TEST(Image, LibraryMessagesGoToTheLogAndTiffWarningsAreSilenced) {
     const std::string path = tmp.write("tagged.tif", tiff);
 
     ofImage image;
+    // libtiff's warnings (the private tag) and its errors (the tags the image library asks for
+    // and libtiff does not know) are no noise on a file that loads.
     std::string err = captureStderrOf([&] { EXPECT_TRUE(image.loadImage(path)); });
     EXPECT_EQ(image.getWidth(), 1.f);
-    EXPECT_EQ(err.find("TIFFReadDirectory"), std::string::npos) << err;
-    EXPECT_EQ(err.find("Unknown field"), std::string::npos) << err;
+    EXPECT_EQ(err, "");
+
+    // A TIFF whose directory lies beyond its end gets the kit's one error line.
+    const std::string broken = tmp.write("broken.tif", std::string("II*\0\xff\xff\0\0", 8) + std::string(64, '\0'));
+    err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(broken)); });
+    EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + broken + "\"\n");
+
+    // They are the log's detail, there for whoever asks for it.
+    ofSetLogLevel(OF_LOG_VERBOSE);
+    err = captureStderrOf([&] { image.loadImage(broken); });
+    ofSetLogLevel(OF_LOG_NOTICE);
+    EXPECT_NE(err.find("[ verbose ] libtiff: "), std::string::npos) << err;
 
     // The library's own complaint about a cut-off file reaches the log.
     gradient(20, 20).saveImage(tmp / "whole.png");
@@ -210,4 +333,87 @@ TEST(Image, LibraryMessagesGoToTheLogAndTiffWarningsAreSilenced) {
     const std::string cut = tmp.write("cut.png", png.substr(0, png.size() / 2));
     err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(cut)); });
     EXPECT_NE(err.find("[ warning ] FreeImage: PNG: "), std::string::npos) << err;
+}
+
+TEST(Image, BmpWithTheNewerHeadersLoads) {
+    // Rows are bottom-up: the last row in the file is the picture's top.
+    auto bgr = [](uint32_t rgb) { std::string p; putLittleEndian(p, rgb, 3); return p; };
+    auto bgra = [](uint32_t argb) { std::string p; putLittleEndian(p, argb); return p; };
+    NewerBmp rgb24;
+    rgb24.width = 2, rgb24.height = 2;
+    rgb24.rows = bgr(0x0000ff) + bgr(0xffffff) + std::string(2, '\0') + bgr(0xff0000) + bgr(0x00ff00) + std::string(2, '\0');
+    NewerBmp withAlpha;
+    withAlpha.width = 2, withAlpha.bits = 32, withAlpha.compression = 3;
+    withAlpha.masks[0] = 0x00ff0000, withAlpha.masks[1] = 0x0000ff00, withAlpha.masks[2] = 0xff, withAlpha.masks[3] = 0xff000000;
+    withAlpha.rows = bgra(0x80ff0000) + bgra(0xff0000ff);
+    NewerBmp noAlpha = withAlpha;  // the fourth byte is padding here
+    noAlpha.infoSize = 108, noAlpha.masks[3] = 0;
+    noAlpha.rows = bgra(0x00ff0000) + bgra(0x000000ff);
+    NewerBmp paletted;
+    paletted.width = 2, paletted.bits = 8, paletted.palette = {0xffff00, 0x000000};
+    paletted.rows = std::string("\x00\x01\x00\x00", 4);
+    NewerBmp rgb565;
+    rgb565.infoSize = 108, rgb565.width = 2, rgb565.bits = 16, rgb565.compression = 3;
+    rgb565.masks[0] = 0xf800, rgb565.masks[1] = 0x07e0, rgb565.masks[2] = 0x001f;
+    rgb565.rows = std::string("\x00\xf8\x1f\x00", 4);
+
+    struct Case {
+        const char* name;
+        NewerBmp bmp;
+        std::vector<std::vector<int>> pixels;  // x, y, then the channels expected there
+    };
+    const Case cases[] = {
+        {"v5 24-bit", rgb24, {{0, 0, 255, 0, 0}, {1, 0, 0, 255, 0}, {0, 1, 0, 0, 255}, {1, 1, 255, 255, 255}}},
+        {"v5 32-bit with alpha", withAlpha, {{0, 0, 255, 0, 0, 128}, {1, 0, 0, 0, 255, 255}}},
+        {"v4 32-bit without alpha", noAlpha, {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 255, 255}}},
+        {"v5 8-bit palette", paletted, {{0, 0, 255, 255, 0}, {1, 0, 0, 0, 0}}},
+        {"v4 16-bit 565", rgb565, {{0, 0, 255, 0, 0}, {1, 0, 0, 0, 255}}},
+    };
+    TempFolder tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.write(std::string(c.name) + ".bmp", c.bmp.file());
+        ofImage image;
+        const std::string err = captureStderrOf([&] { EXPECT_TRUE(image.loadImage(path)); });
+        EXPECT_EQ(err, "");
+        ASSERT_EQ(image.getWidth(), static_cast<float>(c.bmp.width));
+        ASSERT_EQ(image.getHeight(), static_cast<float>(c.bmp.height));
+        for (const std::vector<int>& p : c.pixels) {
+            const unsigned char* got = image.getPixels().at(p[0], p[1]);
+            ASSERT_GE(image.getPixels().getNumChannels(), static_cast<int>(p.size()) - 2);
+            for (std::size_t i = 2; i < p.size(); ++i)
+                EXPECT_NEAR(got[i - 2], p[i], 8) << "pixel " << p[0] << "," << p[1] << " channel " << i - 2;
+        }
+    }
+
+    // A header whose pixels would lie beyond the file still fails with the kit's line.
+    std::string cut = rgb24.file();
+    cut[10] = '\xff';
+    const std::string path = tmp.write("cut.bmp", cut);
+    ofImage image;
+    const std::string err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(path)); });
+    EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n");
+}
+
+TEST(Image, BmpAsImageMagickWritesItLoadsLikeThePng) {
+    TempFolder tmp;
+    // Opaque, which ImageMagick writes as 24-bit, and with alpha, as 32-bit bit fields.
+    for (const std::string alpha : {"off", "on"}) {
+        SCOPED_TRACE("alpha " + alpha);
+        for (const std::string name : {"picture.png", "picture.bmp"}) {
+            ChildProcess convert({"/usr/bin/convert", "-size", "9x5", "gradient:red-blue", "-alpha", alpha, "-channel", "A",
+                                  "-fx", alpha == "on" ? "i/w" : "1", tmp / name});
+            ASSERT_GT(convert.pid(), 0) << "ImageMagick's convert is needed";
+            ASSERT_EQ(convert.wait(), 0) << convert.errors();
+        }
+        ofImage png, bmp;
+        ASSERT_TRUE(png.loadImage(tmp / "picture.png"));
+        ASSERT_TRUE(bmp.loadImage(tmp / "picture.bmp"));
+        ASSERT_EQ(bmp.getWidth(), 9.f);
+        ASSERT_EQ(bmp.getHeight(), 5.f);
+        ASSERT_EQ(bmp.getPixels().getNumChannels(), png.getPixels().getNumChannels());
+        for (std::size_t i = 0; i < png.getPixels().size(); ++i) {
+            ASSERT_NEAR(bmp.getPixels().getPixels()[i], png.getPixels().getPixels()[i], 1) << "byte " << i;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "loaderFixture.h"
+#include "ofImage.h"
 
 namespace {
 
@@ -82,6 +83,48 @@ TEST_F(Drawing, RemoveButtonIsABlackSquareWithTheIconOverTheLogo) {
     EXPECT_TRUE(centre.r > 200 && centre.g > 200 && centre.b > 200) << centre;
 }
 
+// The two pixels around the drop area (x 812 to 973, y 40 to 94) on every side.
+std::vector<std::pair<int, int>> ringAroundTheDropArea() {
+    std::vector<std::pair<int, int>> ring;
+    for (int x = 810; x <= 975; ++x) {
+        for (int y : {38, 39, 95, 96}) {
+            ring.emplace_back(x, y);
+        }
+    }
+    for (int y = 40; y <= 94; ++y) {
+        for (int x : {810, 811, 974, 975}) {
+            ring.emplace_back(x, y);
+        }
+    }
+    return ring;
+}
+
+TEST(Artwork, TheBackgroundsDashedFrameLiesOnTheDropAreasEdge) {
+    ofImage background;
+    ASSERT_TRUE(background.loadImage(kBackground));
+    auto at = [&](int x, int y) {
+        const unsigned char* p = background.getPixels().at(x, y);
+        return Rgb{p[0], p[1], p[2]};
+    };
+    const Rgb panel = at(800, 60);
+    for (const auto& [x, y] : ringAroundTheDropArea()) {
+        EXPECT_TRUE(at(x, y).near(panel, 2)) << x << "," << y << ": " << at(x, y);
+    }
+    // Dashes of the frame's colour along each of the four edges.
+    struct Edge {
+        int x, y, dx, dy, length;
+    };
+    const Rgb frame{0x3b, 0x54, 0x80};
+    for (const Edge& e : {Edge{812, 40, 1, 0, 162}, Edge{812, 94, 1, 0, 162}, Edge{812, 40, 0, 1, 55},
+                          Edge{973, 40, 0, 1, 55}}) {
+        int dashes = 0;
+        for (int i = 0; i < e.length; ++i) {
+            dashes += at(e.x + i * e.dx, e.y + i * e.dy).near(frame, 2) ? 1 : 0;
+        }
+        EXPECT_GT(dashes, e.length / 3) << "edge from " << e.x << "," << e.y;
+    }
+}
+
 TEST_F(Drawing, HoverPictureShowsWhileThePointerIsOverTheDropArea) {
     installScreensaverFor(kUser);
     LoaderSession loader;
@@ -92,6 +135,12 @@ TEST_F(Drawing, HoverPictureShowsWhileThePointerIsOverTheDropArea) {
 
     loader.moveTo(900, 80);
     EXPECT_TRUE(loader.waitForPixel(850, 90, hover)) << loader.grab().at(850, 90);
+    // The background's frame lies under the hover picture: nothing of it shows around it.
+    const Screenshot lit = loader.grab();
+    const Rgb panel = pictureColourAt(kBackground, 800, 60);
+    for (const auto& [x, y] : ringAroundTheDropArea()) {
+        EXPECT_TRUE(lit.at(x, y).near(panel, 2)) << x << "," << y << ": " << lit.at(x, y);
+    }
     loader.moveTo(974, 80);
     EXPECT_TRUE(loader.waitForPixel(850, 90, plain)) << loader.grab().at(850, 90);
 }

@@ -1,16 +1,24 @@
 // The logo widget on its own, without a window: its paths, and the writing, installing and
 // removing of the logo file. Pictures need no drawing context until they are drawn.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <thread>
 
 #include "loaderSession.h"
+#include "logoFolder.h"
 #include "logoImage.h"
 #include "usersSandbox.h"
 
@@ -225,6 +233,176 @@ TEST_F(LogoFile, DeleteClearsThePictureAndRemovesOnlyTheInstalledFile) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(fs::exists(installed()));
+}
+
+TEST_F(LogoFile, WithoutUserThePasswordDatabaseIsReadOncePerProcess) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string name = entry->pw_name;
+    // A copy of the password database of its own, so that only this process's opens are seen.
+    const std::string copy = std::string(std::getenv("ORVELLUM_TEST_TMP")) + "/passwd";
+    writeFile(copy, readFile("/etc/passwd"));
+    ASSERT_EQ(mount(copy.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, "/etc/passwd", IN_OPEN), 0);
+    // Read after every check, so that no two opens merge into one event.
+    auto opens = [watch] {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+            count += static_cast<int>(got / static_cast<ssize_t>(sizeof(inotify_event)));
+        }
+        return count;
+    };
+
+    int seen = 0;
+    {
+        ScopedUser none(nullptr);
+        for (int check = 0; check < 60; ++check) {
+            EXPECT_EQ(installedLogoFolder(), logosOf(name));
+            seen += opens();
+        }
+        // USER still counts from the very next check on.
+        setenv("USER", "someone-else", 1);
+        EXPECT_EQ(installedLogoFolder(), logosOf("someone-else"));
+        unsetenv("USER");
+        EXPECT_EQ(installedLogoFolder(), logosOf(name));
+        seen += opens();
+    }
+    EXPECT_LE(seen, 1);
+    readFile("/etc/passwd");
+    EXPECT_EQ(opens(), 1) << "the watch sees opens";
+    close(watch);
+    umount2("/etc/passwd", MNT_DETACH);
+}
+
+// A save that fails must leave the installed logo as it was: whatever the scratch folder then
+// holds is not the picture of this save. The loader's folder lies in the private /Users here,
+// where a second user can reach it too.
+class FailedSave : public LogoFile {
+protected:
+    static constexpr uid_t kSecondUid = 65534;  // the second user of the loader (nobody)
+    static constexpr uid_t kFirstUid = 65533;   // the one who saved there first
+    static constexpr const char* kSecondUser = "second-tester";
+
+    void SetUp() override {
+        LogoFile::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        fs::remove_all("/Users/Shared");
+        appDir_ = "/Users/Shared/Orvellum Loader.app/Contents/MacOS";
+        fs::create_directories(scratch());
+    }
+    void TearDown() override {
+        umount2(scratch().c_str(), MNT_DETACH);
+        fs::remove_all("/Users/Shared");
+        fs::remove_all(std::string("/Users/") + kSecondUser);
+        LogoFile::TearDown();
+    }
+
+    std::string scratch() const { return appDir_ + "/Resources"; }
+    std::string scratchFile() const { return scratch() + "/0.png"; }
+    std::string copyLine(const std::string& user) const {
+        return "cp \"" + scratchFile() + "\" \"" + logosOf(user) + "\"\n";
+    }
+    std::string notInstalled() const {
+        return "[ error ] logoImage: did not install the logo: it could not be saved to \"" + scratchFile() + "\"\n";
+    }
+
+    // The second user's screen saver, with a logo of their own in it.
+    std::string installForSecondUser() {
+        installScreensaverFor(kSecondUser);
+        writeSolidPng(logosOf(kSecondUser) + "0.png", 40, 40, Rgb{1, 2, 3});
+        for (const auto& entry : fs::recursive_directory_iterator(std::string("/Users/") + kSecondUser)) {
+            EXPECT_EQ(lchown(entry.path().c_str(), kSecondUid, kSecondUid), 0);
+        }
+        return readFile(logosOf(kSecondUser) + "0.png");
+    }
+
+    // One save of the picture by the second user, in a process of their own; what it printed.
+    std::pair<std::string, std::string> saveAsSecondUser(const ofImage& picture) {
+        const std::string out = scratch() + "-out", err = scratch() + "-err";
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::cout.flush();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || setgroups(0, nullptr) != 0 || setgid(kSecondUid) != 0 ||
+                setuid(kSecondUid) != 0) {
+                _exit(3);
+            }
+            setenv("USER", kSecondUser, 1);
+            {
+                logoImage widget(kDropArea, 0, appDir_);
+                widget.image = picture;
+                widget.saveImage();
+            }
+            std::cout.flush();
+            std::fflush(nullptr);
+            _exit(0);
+        }
+        close(outFd);
+        close(errFd);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::pair<std::string, std::string> printed{readFile(out), readFile(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return printed;
+    }
+
+    // The second user drops a picture that cannot be saved: their own logo stays installed.
+    void secondUsersSaveInstallsNothing() {
+        const std::string installedBefore = installForSecondUser();
+        const auto [out, err] = saveAsSecondUser(noise(4));
+        EXPECT_EQ(out, copyLine(kSecondUser));
+        EXPECT_NE(err.find(notInstalled()), std::string::npos) << err;
+        EXPECT_TRUE(readFile(logosOf(kSecondUser) + "0.png") == installedBefore) << "the installed logo changed";
+    }
+};
+
+TEST_F(FailedSave, FullScratchFolderInstallsNothingAndKeepsTheEarlierScratchFile) {
+    ASSERT_EQ(mount("tmpfs", scratch().c_str(), "tmpfs", 0, "size=16k"), 0) << std::strerror(errno);
+    installScreensaverFor(kUser);
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solidPicture(100, 55, Rgb{0, 0, 255});
+    save(widget);
+    const std::string installedBefore = readFile(installed()), scratchBefore = readFile(scratchFile());
+    ASSERT_EQ(installedBefore, scratchBefore);
+
+    widget.image = noise(3);  // far more than 16 KiB as a PNG
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(save(widget), "cp \"" + scratchFile() + "\" \"" + logosOf(kUser) + "\"\n");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(notInstalled()), std::string::npos) << errors;
+    EXPECT_TRUE(readFile(installed()) == installedBefore) << "the installed logo changed";
+    EXPECT_TRUE(readFile(scratchFile()) == scratchBefore) << "the scratch file changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 1);
+    EXPECT_EQ(widget.image.getWidth(), 162.f) << "the window still shows the dropped picture";
+}
+
+TEST_F(FailedSave, ReadOnlyScratchFileWithAnOlderPictureIsNotInstalled) {
+    writeSolidPng(scratchFile(), 30, 30, Rgb{200, 0, 0});
+    const std::string older = readFile(scratchFile());
+    ASSERT_EQ(chown(scratch().c_str(), kSecondUid, kSecondUid), 0);
+    ASSERT_EQ(chown(scratchFile().c_str(), kSecondUid, kSecondUid), 0);
+    fs::permissions(scratchFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    secondUsersSaveInstallsNothing();
+    EXPECT_TRUE(readFile(scratchFile()) == older) << "the scratch file changed";
+}
+
+TEST_F(FailedSave, AnotherUsersScratchFileIsNotInstalled) {
+    writeSolidPng(scratchFile(), 60, 20, Rgb{0, 200, 0});
+    const std::string theirs = readFile(scratchFile());
+    ASSERT_EQ(chown(scratch().c_str(), kFirstUid, kFirstUid), 0);
+    ASSERT_EQ(chown(scratchFile().c_str(), kFirstUid, kFirstUid), 0);
+    secondUsersSaveInstallsNothing();
+    EXPECT_TRUE(readFile(scratchFile()) == theirs) << "the scratch file changed";
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
 
+#include "image/BmpHeader.h"
 #include "image/PictureSize.h"
+#include "image/ReplaceFile.h"
 #include "ofLog.h"
 
 namespace kit::image {
@@ -20,13 +24,23 @@ void forwardMessage(FREE_IMAGE_FORMAT fif, const char* message) {
     ofLogWarning("FreeImage") << (format ? format : "") << (format ? ": " : "") << (message ? message : "");
 }
 
+// libtiff would write its warnings and errors straight to stderr, dozens for every TIFF that
+// loads well (FreeImage asks for tags that libtiff does not know). They are detail: a file that
+// fails gets the kit's own error line.
+void forwardTiffMessage(const char* module, const char* format, va_list args) {
+    if (ofGetLogLevel() > OF_LOG_VERBOSE) return;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    ofLogVerbose("libtiff") << (module ? module : "") << (module ? ": " : "") << text;
+}
+
 void initialise() {
     static std::once_flag once;
     std::call_once(once, [] {
         FreeImage_Initialise(FALSE);
         FreeImage_SetOutputMessage(forwardMessage);
-        // libtiff writes its warnings (unknown tags and such) straight to stderr.
-        TIFFSetWarningHandler(nullptr);
+        TIFFSetWarningHandler(forwardTiffMessage);
+        TIFFSetErrorHandler(forwardTiffMessage);
     });
 }
 
@@ -103,11 +117,27 @@ void fromBitmap(FIBITMAP* dib, int channels, ofPixels& out) {
     }
 }
 
+// The picture as the library reads it: the file itself, or the kit's rewrite of it in memory.
+struct Source {
+    std::string path;
+    std::optional<std::string> bytes;
+
+    FIBITMAP* load(FREE_IMAGE_FORMAT fif, int flags) const {
+        if (!bytes) return FreeImage_Load(fif, path.c_str(), flags);
+        FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes->data())),
+                                                static_cast<DWORD>(bytes->size()));
+        if (!memory) return nullptr;
+        FIBITMAP* dib = FreeImage_LoadFromMemory(fif, memory, flags);
+        FreeImage_CloseMemory(memory);
+        return dib;
+    }
+};
+
 // Width and height from the file's header alone, where that can be had.
-std::optional<PictureSize> headerSize(FREE_IMAGE_FORMAT fif, const std::string& path) {
-    if (fif == FIF_GIF) return gifSize(path);
+std::optional<PictureSize> headerSize(FREE_IMAGE_FORMAT fif, const Source& source) {
+    if (fif == FIF_GIF) return gifSize(source.path);
     if (!FreeImage_FIFSupportsNoPixels(fif)) return std::nullopt;
-    Bitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
+    Bitmap header(source.load(fif, FIF_LOAD_NOPIXELS));
     if (!header.dib) return std::nullopt;
     return PictureSize{FreeImage_GetWidth(header.dib), FreeImage_GetHeight(header.dib)};
 }
@@ -136,8 +166,9 @@ bool decodeFile(const std::string& path, ofPixels& out, std::string& reason) {
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(path.c_str());
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return false;
+    const Source source{path, fif == FIF_BMP ? classicBmpOf(path) : std::nullopt};
 
-    if (auto size = headerSize(fif, path)) {
+    if (auto size = headerSize(fif, source)) {
         const std::uint64_t bytes = size->width * size->height * 4;
         if (bytes > kMaxDecodedBytes) {
             std::ostringstream text;
@@ -148,7 +179,7 @@ bool decodeFile(const std::string& path, ofPixels& out, std::string& reason) {
         }
     }
 
-    Bitmap loaded(FreeImage_Load(fif, path.c_str(), 0));
+    Bitmap loaded(source.load(fif, 0));
     if (!loaded.dib || !FreeImage_HasPixels(loaded.dib)) return false;
     int channels = 0;
     Bitmap colour(toEightBitColour(loaded.dib, channels));
@@ -177,11 +208,19 @@ bool encodeFile(const ofPixels& pixels, const std::string& path, ofImageQualityT
         }
     }
     const int flags = fif == FIF_JPEG ? jpegFlags(quality) : 0;
-    if (!FreeImage_Save(fif, dib.dib, path.c_str(), flags)) {
-        reason = "the file could not be written";
+    // Encoded in memory first: the library does not tell a short write, so the file is written here.
+    FIMEMORY* encoded = FreeImage_OpenMemory();
+    if (!encoded) {
+        reason = "out of memory";
         return false;
     }
-    return true;
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+    bool ok = FreeImage_SaveToMemory(fif, dib.dib, encoded, flags) && FreeImage_AcquireMemory(encoded, &bytes, &size);
+    if (!ok) reason = "the picture could not be encoded";
+    ok = ok && replaceFile(path, bytes, size, reason);
+    FreeImage_CloseMemory(encoded);
+    return ok;
 }
 
 bool rescale(ofPixels& pixels, int width, int height) {

@@ -14,7 +14,7 @@ constexpr std::uint64_t kMaxDecodedBytes = 1ull << 30;
 // reason when there is more to say than "could not be read".
 bool decodeFile(const std::string& path, ofPixels& out, std::string& reason);
 
-// Writes in the format of the name's extension; false with a reason on failure.
+// Writes in the format of the name's extension, all of it or nothing; false with a reason on failure.
 bool encodeFile(const ofPixels& pixels, const std::string& path, ofImageQualityType quality, std::string& reason);
 
 // Bicubic resample; false when the library could not do it.

@@ -51,13 +51,13 @@ bool ofImage::loadImage(std::string path) {
     return true;
 }
 
-void ofImage::saveImage(std::string path, ofImageQualityType quality) {
+bool ofImage::saveImage(std::string path, ofImageQualityType quality) {
     if (quality != OF_IMAGE_QUALITY_BEST)
         ofLogWarning("ofImage") << "saveImage(): quality " << static_cast<int>(quality)
                                 << " requested; only best is supported for all formats";
     if (!pixels_.isAllocated()) {
         ofLogError("ofImage") << "saveImage(): no pixels to save to \"" << path << "\"";
-        return;
+        return false;
     }
     const std::string target = ofToDataPath(path);
     const std::string folder = Poco::Path(target).parent().toString();
@@ -65,11 +65,14 @@ void ofImage::saveImage(std::string path, ofImageQualityType quality) {
         if (!folder.empty()) Poco::File(folder).createDirectories();
     } catch (const Poco::Exception& e) {
         ofLogError("ofImage") << "saveImage(): couldn't create folder \"" << folder << "\": " << e.displayText();
-        return;
+        return false;
     }
     std::string reason;
-    if (!kit::image::encodeFile(pixels_, target, quality, reason))
+    if (!kit::image::encodeFile(pixels_, target, quality, reason)) {
         ofLogError("ofImage") << "saveImage(): couldn't save image to \"" << path << "\": " << reason;
+        return false;
+    }
+    return true;
 }
 
 void ofImage::resize(int w, int h) {
