@@ -103,10 +103,17 @@ void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpoi
     static_cast<WebView::Impl*>(data)->onWebProcessTerminated(reason);
 }
 
+void onResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data)
+{
+    if (resource == webkit_web_view_get_main_resource(view))
+        static_cast<WebView::Impl*>(data)->watchMainResource(resource);
+}
+
 void onProgress(GObject*, GParamSpec*, gpointer data)
 {
     auto* impl = static_cast<WebView::Impl*>(data);
-    // Data is arriving: the request's time-out counts idle time, as the platform's does.
+    // Data is arriving: the request's time-out counts idle time, as the platform's does, until
+    // the main resource has arrived (which cancels it).
     if (impl->loading && impl->timeoutSource)
         impl->armTimeout();
 }
@@ -155,6 +162,7 @@ WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_uniqu
     g_signal_connect(d.view, "load-failed", G_CALLBACK(onLoadFailed), &d);
     g_signal_connect(d.view, "web-process-terminated", G_CALLBACK(onTerminated), &d);
     g_signal_connect(d.view, "notify::estimated-load-progress", G_CALLBACK(onProgress), &d);
+    g_signal_connect(d.view, "resource-load-started", G_CALLBACK(onResourceLoadStarted), &d);
 }
 
 WebView::~WebView()
@@ -162,6 +170,7 @@ WebView::~WebView()
     Impl& d = *impl_;
     *d.alive = false;
     d.cancelTimeout();
+    d.forgetMainResource();
     if (d.crashReloadSource)
         g_source_remove(d.crashReloadSource);
     g_signal_handlers_disconnect_by_data(d.view, &d);

@@ -37,6 +37,8 @@ struct WebView::Impl {
     // From a request that replaces a load in progress until WebKit starts it.
     bool replacing = false;
     guint timeoutSource = 0;
+    // The main frame's own resource; the request's time-out ends when it has arrived.
+    WebKitWebResource* mainResource = nullptr;
 
     // Web-process crash recovery.
     gint64 lastCrashReload = 0;
@@ -53,10 +55,12 @@ struct WebView::Impl {
     void cancelTimeout();
     void onLoadChanged(WebKitLoadEvent event);
     void onLoadFailed(const char* uri, GError* error);
+    void watchMainResource(WebKitWebResource* resource);
+    void forgetMainResource();
     void stopForTimeout();
     void reportFailure(const WebError& error);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
-    void onFrameEvent(const std::string& json);
+    void onFrameEvent(const std::string& kind, bool isMain, const std::string& name, const std::string& url);
     void installFrameEvents();
 };
 
