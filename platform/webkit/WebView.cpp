@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
@@ -120,9 +119,7 @@ void onProgress(GObject*, GParamSpec*, gpointer data)
 
 } // namespace
 
-__attribute__((noinline)) WebView::WebView(Rect frame) : WebView(frame, __builtin_return_address(0)) {}
-
-WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_unique<Impl>())
+WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>())
 {
     if (traceEnabled())
         trace("WebView.init " + formatRect(frame));
@@ -133,8 +130,6 @@ WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_uniqu
     Impl& d = *impl_;
     d.owner = this;
     d.frame = frame;
-    if (auto bundle = Bundle::bundleContainingAddress(creatorAddress))
-        d.allowedFolder = bundle->resourcePath();
 
     WebKitSettings* settings = webkit_settings_new();
     d.contentManager = webkit_user_content_manager_new();
@@ -150,12 +145,6 @@ WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_uniqu
                                 static_cast<int>(frame.size.height));
     gtk_widget_set_hexpand(GTK_WIDGET(d.view), FALSE);
     gtk_widget_set_vexpand(GTK_WIDGET(d.view), FALSE);
-
-    if (!d.allowedFolder.empty()) {
-        const std::string pattern = "file://" + escapeURLPath(d.allowedFolder) + "/*";
-        const gchar* allowlist[] = {pattern.c_str(), nullptr};
-        webkit_web_view_set_cors_allowlist(d.view, allowlist);
-    }
 
     d.installFrameEvents();
     g_signal_connect(d.view, "load-changed", G_CALLBACK(onLoadChanged), &d);
@@ -221,6 +210,38 @@ bool WebView::drawsBackground() const
 WebFrame& WebView::mainFrame()
 {
     return *impl_->mainFrame;
+}
+
+namespace {
+
+// A folder the engine would name otherwise ("." or ".." steps) would match no address a page asks for.
+bool isPlainAbsoluteFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    const std::string slashed = folder + "/";
+    return slashed.find("/./") == std::string::npos && slashed.find("/../") == std::string::npos;
+}
+
+} // namespace
+
+void WebView::setAllowedLocalFolder(const std::string& folder)
+{
+    Impl& d = *impl_;
+    d.allowedFolder.clear();
+    std::vector<std::string> patterns;
+    if (!folder.empty() && !isPlainAbsoluteFolder(folder)) {
+        systemLog("WebView: the local folder \"" + folder +
+                  "\" is not an absolute path without . or .. steps; pages may display no local file");
+    } else if (!folder.empty()) {
+        d.allowedFolder = folder;
+        patterns = localFolderPatterns(folder);
+    }
+    std::vector<const gchar*> allowlist;
+    for (const std::string& pattern : patterns)
+        allowlist.push_back(pattern.c_str());
+    allowlist.push_back(nullptr);
+    webkit_web_view_set_cors_allowlist(d.view, allowlist.size() > 1 ? allowlist.data() : nullptr);
 }
 
 std::string WebView::allowedLocalFolder() const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/webkit/WebView.h"
 
@@ -63,6 +64,10 @@ struct WebView::Impl {
     void onFrameEvent(const std::string& kind, bool isMain, const std::string& name, const std::string& url);
     void installFrameEvents();
 };
+
+// The web view's allowlist patterns for the files inside an absolute folder without "." or ".."
+// steps: its file URL in every spelling of the characters an address may escape or not.
+std::vector<std::string> localFolderPatterns(const std::string& folder);
 
 // Loads a request into a WebKitWebView with the request's cache policy in its headers.
 void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request);
