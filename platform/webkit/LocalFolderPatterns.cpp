@@ -43,9 +43,10 @@ constexpr size_t maxPatterns = 256;
 
 std::vector<std::string> localFolderPatterns(const std::string& folder)
 {
-    const std::string url = URL::fileURLWithPath(folder, true).absoluteString();
-    // Each piece of the address with its spellings: the one the file URL has first.
-    std::vector<std::vector<std::string>> pieces;
+    const std::string scheme = "file://";
+    const std::string url = URL::fileURLWithPath(folder, true).absoluteString().substr(scheme.size());
+    // Each piece of the path with its spellings: the one the file URL has first.
+    std::vector<std::vector<std::string>> pieces{{scheme}};
     size_t combinations = 1;
     for (size_t i = 0; i < url.size(); ++i) {
         const auto c = static_cast<unsigned char>(url[i]);

@@ -1,8 +1,10 @@
 #include "WebViewFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "../support/LocalHttpServer.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/host/SaverHost.h"
 
@@ -104,4 +106,33 @@ TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly)
     EXPECT_EQ(fromOutside.other, "refused");
     EXPECT_EQ(fromOutside.fetch, "same origin");
     EXPECT_EQ(fromOutside.readAllowed, "error");
+}
+
+TEST(LocalFiles, TheFolderIsAllowedInEverySpellingOfItsAddress)
+{
+    // ', ( and ) may come escaped or not; the blank, % and ü only escaped.
+    std::vector<std::string> patterns = localFolderPatterns("/a/O'B (x)/%\xc3\xbc/");
+    std::sort(patterns.begin(), patterns.end());
+    const std::vector<std::string> expected = {
+        "file:///a/O%27B%20%28x%29/%25%C3%BC/*", "file:///a/O%27B%20%28x)/%25%C3%BC/*",
+        "file:///a/O%27B%20(x%29/%25%C3%BC/*",   "file:///a/O%27B%20(x)/%25%C3%BC/*",
+        "file:///a/O'B%20%28x%29/%25%C3%BC/*",   "file:///a/O'B%20%28x)/%25%C3%BC/*",
+        "file:///a/O'B%20(x%29/%25%C3%BC/*",     "file:///a/O'B%20(x)/%25%C3%BC/*",
+    };
+    EXPECT_EQ(patterns, expected);
+}
+
+TEST(LocalFiles, AFolderWithDotStepsOrARelativeOneAllowsNothingAndSaysSo)
+{
+    ShownWebView shown;
+    std::vector<std::string> lines;
+    setSystemLogObserver([&](const std::string& line) { lines.push_back(line); });
+    for (const std::string folder : {"/a/./b/", "/a/../b", "images/"}) {
+        shown.view->setAllowedLocalFolder("/fine/");
+        shown.view->setAllowedLocalFolder(folder);
+        EXPECT_EQ(shown.view->allowedLocalFolder(), "") << folder;
+        ASSERT_FALSE(lines.empty()) << folder;
+        EXPECT_NE(lines.back().find("\"" + folder + "\""), std::string::npos) << lines.back();
+    }
+    setSystemLogObserver({});
 }
