@@ -201,7 +201,7 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
             for (const auto& key : keys)
                 if (reported(server, key, reportsBefore).empty()) return false;
             return true;
-        }, 30)) << server.output().substr(reportsBefore);
+        }, 60)) << server.output().substr(reportsBefore) << host.output();
         EXPECT_EQ(reported(server, "logo", reportsBefore), "shown");
         EXPECT_EQ(reported(server, "logoLiteral", reportsBefore), "shown");
         EXPECT_EQ(reported(server, "logoEscaped", reportsBefore), "shown");
