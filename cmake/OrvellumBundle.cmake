@@ -19,9 +19,6 @@ function(orvellum_add_saver_bundle)
 
   add_library(${B_TARGET} MODULE ${B_SOURCES})
   target_link_libraries(${B_TARGET} PRIVATE platform::screensaver ${B_LIBS})
-  # Calls within the bundle stay within it, so that the web view finds the bundle that made it
-  # even when the host holds an identical template instance.
-  target_link_options(${B_TARGET} PRIVATE -Wl,-Bsymbolic-functions)
   set_target_properties(${B_TARGET} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
     OUTPUT_NAME "${B_NAME}"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -51,6 +52,26 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Without "." and ".." steps, which addresses built from the path would lose on the way. The
+// path keeps its links unless a ".." after one leads elsewhere than the text says.
+std::string normalFolder(const std::string& absolute)
+{
+    std::string normal = std::filesystem::path(absolute).lexically_normal().string();
+    normal = withoutTrailingSlashes(normal);
+    if (sameFile(normal, absolute))
+        return normal;
+    char* real = realpath(absolute.c_str(), nullptr);
+    const std::string resolved = real ? real : normal;
+    free(real);
+    return resolved;
+}
+
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
@@ -76,10 +97,10 @@ std::optional<Bundle> Bundle::bundleWithPath(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    std::string absolute = withoutTrailingSlashes(absolutePath(path));
+    const std::string absolute = absolutePath(path);
     if (!isDirectory(absolute))
         return std::nullopt;
-    return Bundle(std::move(absolute));
+    return Bundle(normalFolder(absolute));
 }
 
 std::string Bundle::bundlePath() const

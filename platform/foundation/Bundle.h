@@ -11,7 +11,7 @@ class Bundle {
 public:
     // The bundle whose Contents/MacOS holds the shared object or program that contains addr.
     static std::optional<Bundle> bundleContainingAddress(const void* addr);
-    // Any existing folder; the path is made absolute and loses trailing slashes.
+    // Any existing folder; the path is made absolute and loses trailing slashes and "." and ".." steps.
     static std::optional<Bundle> bundleWithPath(const std::string& path);
 
     std::string bundlePath() const;

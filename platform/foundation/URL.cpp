@@ -1,8 +1,8 @@
 #include "platform/foundation/URL.h"
 
+#include <glib.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -26,7 +26,8 @@ bool isHex(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// What a URL may hold anywhere: unreserved, reserved and '%' starting an escape.
+// What a URL may hold anywhere: unreserved, reserved and '%' starting an escape. GLib's own check
+// lets blanks, quotes and non-ASCII bytes through, which an address given as text may not hold.
 bool isValidURLText(const std::string& text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -47,68 +48,42 @@ bool isValidURLText(const std::string& text)
 
 struct Parts {
     std::string scheme;
-    std::string authority;
+    std::string host;
+    int port = -1;
     std::string path;
     std::string query;
     std::string fragment;
 };
 
-Parts split(const std::string& text)
+std::string take(gchar* text)
 {
-    Parts parts;
-    size_t pos = 0;
-    const size_t colon = text.find(':');
-    if (colon != std::string::npos && colon > 0) {
-        bool schemeLike = std::isalpha(static_cast<unsigned char>(text[0])) != 0;
-        for (size_t i = 1; i < colon && schemeLike; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            schemeLike = std::isalnum(c) || c == '+' || c == '-' || c == '.';
-        }
-        if (schemeLike) {
-            parts.scheme = text.substr(0, colon);
-            pos = colon + 1;
-        }
-    }
-    if (text.compare(pos, 2, "//") == 0) {
-        const size_t end = text.find_first_of("/?#", pos + 2);
-        parts.authority = text.substr(pos + 2, end == std::string::npos ? std::string::npos : end - pos - 2);
-        pos = end == std::string::npos ? text.size() : end;
-    }
-    const size_t hash = text.find('#', pos);
-    const std::string beforeFragment = text.substr(pos, hash == std::string::npos ? std::string::npos : hash - pos);
-    if (hash != std::string::npos)
-        parts.fragment = text.substr(hash + 1);
-    const size_t question = beforeFragment.find('?');
-    parts.path = beforeFragment.substr(0, question);
-    if (question != std::string::npos)
-        parts.query = beforeFragment.substr(question + 1);
-    return parts;
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
 }
 
-std::string hostAndPort(const std::string& authority)
+// The pieces as written, escapes kept; a reference without a scheme has its path and the rest.
+Parts split(const std::string& text)
 {
-    const size_t at = authority.rfind('@');
-    return at == std::string::npos ? authority : authority.substr(at + 1);
+    gchar *scheme = nullptr, *host = nullptr, *path = nullptr, *query = nullptr, *fragment = nullptr;
+    Parts parts;
+    const auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS);
+    if (!g_uri_split(text.c_str(), flags, &scheme, nullptr, &host, &parts.port, &path, &query, &fragment, nullptr))
+        return Parts{};
+    parts.scheme = take(scheme);
+    parts.host = take(host);
+    parts.path = take(path);
+    parts.query = take(query);
+    parts.fragment = take(fragment);
+    return parts;
 }
 
 } // namespace
 
 std::string escapeURLPath(const std::string& path)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@' || c == '/') {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
+    // Sub-delimiters, ':', '@' and '/' stay as they are; all else but the unreserved is escaped.
+    return take(g_uri_escape_string(path.c_str(), "!$&'()*+,;=:@/", FALSE));
 }
 
 URL::URL(std::string text) : text_(std::move(text)) {}
@@ -153,28 +128,12 @@ std::string URL::scheme() const
 
 std::string URL::host() const
 {
-    std::string hp = hostAndPort(split(text_).authority);
-    if (!hp.empty() && hp[0] == '[') {
-        const size_t close = hp.find(']');
-        return hp.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    }
-    return hp.substr(0, hp.find(':'));
+    return split(text_).host;
 }
 
 int URL::port() const
 {
-    const std::string hp = hostAndPort(split(text_).authority);
-    const size_t close = hp.rfind(']');
-    const size_t colon = hp.find(':', close == std::string::npos ? 0 : close);
-    if (colon == std::string::npos || colon + 1 >= hp.size())
-        return -1;
-    int port = 0;
-    for (size_t i = colon + 1; i < hp.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(hp[i])) || port > 65535)
-            return -1;
-        port = port * 10 + (hp[i] - '0');
-    }
-    return port <= 65535 ? port : -1;
+    return split(text_).port;
 }
 
 std::string URL::path() const
@@ -194,9 +153,7 @@ std::string URL::fragment() const
 
 bool URL::isFileURL() const
 {
-    const std::string s = scheme();
-    return s.size() == 4 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'i' && (s[2] | 0x20) == 'l' &&
-           (s[3] | 0x20) == 'e';
+    return g_ascii_strcasecmp(scheme().c_str(), "file") == 0;
 }
 
 URLRequest::URLRequest(URL url, int cachePolicy, double timeoutInterval)

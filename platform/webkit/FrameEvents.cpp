@@ -19,8 +19,7 @@ const char* const frameEventScript = R"JS(
   var isMain = window === window.top;
   function post(kind) {
     try {
-      handler.postMessage(JSON.stringify({ kind: kind, main: isMain, name: String(window.name || ''),
-                                           url: String(location.href) }));
+      handler.postMessage([kind, isMain, String(window.name || ''), String(location.href)]);
     } catch (e) {}
   }
   post('context');
@@ -29,24 +28,12 @@ const char* const frameEventScript = R"JS(
 })();
 )JS";
 
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+// The message arrives as a value of the handler's own context: its items are read as they are.
+std::string item(JSCValue* array, guint index)
 {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
-        return;
-    gchar* text = jsc_value_to_string(value);
-    std::string json = text ? text : "";
-    g_free(text);
-    static_cast<WebView::Impl*>(data)->onFrameEvent(json);
-}
-
-// The fields of the script's own small JSON object.
-std::string field(JSCContext* context, JSCValue* object, const char* name)
-{
-    (void)context;
-    JSCValue* member = jsc_value_object_get_property(object, name);
+    JSCValue* member = jsc_value_object_get_property_at_index(array, index);
     std::string out;
-    if (member && !jsc_value_is_undefined(member)) {
+    if (member && jsc_value_is_string(member)) {
         gchar* text = jsc_value_to_string(member);
         out = text ? text : "";
         g_free(text);
@@ -54,6 +41,23 @@ std::string field(JSCContext* context, JSCValue* object, const char* name)
     if (member)
         g_object_unref(member);
     return out;
+}
+
+bool flag(JSCValue* array, guint index)
+{
+    JSCValue* member = jsc_value_object_get_property_at_index(array, index);
+    const bool value = member && jsc_value_is_boolean(member) && jsc_value_to_boolean(member);
+    if (member)
+        g_object_unref(member);
+    return value;
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_array(value))
+        return;
+    static_cast<WebView::Impl*>(data)->onFrameEvent(item(value, 0), flag(value, 1), item(value, 2), item(value, 3));
 }
 
 } // namespace
@@ -70,25 +74,11 @@ void WebView::Impl::installFrameEvents()
     webkit_user_content_manager_register_script_message_handler_in_world(contentManager, handlerName, worldName);
 }
 
-void WebView::Impl::onFrameEvent(const std::string& json)
+void WebView::Impl::onFrameEvent(const std::string& kind, bool isMain, const std::string& name,
+                                 const std::string& url)
 {
     if (substituted)
         return; // WebKit's stand-in page for a refused request is no page of ours
-    JSCContext* context = jsc_context_new();
-    JSCValue* object = jsc_value_new_from_json(context, json.c_str());
-    if (!object || !jsc_value_is_object(object)) {
-        if (object)
-            g_object_unref(object);
-        g_object_unref(context);
-        return;
-    }
-    const std::string kind = field(context, object, "kind");
-    const bool isMain = field(context, object, "main") == "true";
-    const std::string name = field(context, object, "name");
-    const std::string url = field(context, object, "url");
-    g_object_unref(object);
-    g_object_unref(context);
-
     const char* which = isMain ? "main" : "child";
     const bool isContext = kind == "context";
     // The main frame's finished load comes from load-changed.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
@@ -103,19 +102,24 @@ void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpoi
     static_cast<WebView::Impl*>(data)->onWebProcessTerminated(reason);
 }
 
+void onResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data)
+{
+    if (resource == webkit_web_view_get_main_resource(view))
+        static_cast<WebView::Impl*>(data)->watchMainResource(resource);
+}
+
 void onProgress(GObject*, GParamSpec*, gpointer data)
 {
     auto* impl = static_cast<WebView::Impl*>(data);
-    // Data is arriving: the request's time-out counts idle time, as the platform's does.
+    // Data is arriving: the request's time-out counts idle time, as the platform's does, until
+    // the main resource has arrived (which cancels it).
     if (impl->loading && impl->timeoutSource)
         impl->armTimeout();
 }
 
 } // namespace
 
-__attribute__((noinline)) WebView::WebView(Rect frame) : WebView(frame, __builtin_return_address(0)) {}
-
-WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_unique<Impl>())
+WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>())
 {
     if (traceEnabled())
         trace("WebView.init " + formatRect(frame));
@@ -126,8 +130,6 @@ WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_uniqu
     Impl& d = *impl_;
     d.owner = this;
     d.frame = frame;
-    if (auto bundle = Bundle::bundleContainingAddress(creatorAddress))
-        d.allowedFolder = bundle->resourcePath();
 
     WebKitSettings* settings = webkit_settings_new();
     d.contentManager = webkit_user_content_manager_new();
@@ -144,17 +146,12 @@ WebView::WebView(Rect frame, const void* creatorAddress) : impl_(std::make_uniqu
     gtk_widget_set_hexpand(GTK_WIDGET(d.view), FALSE);
     gtk_widget_set_vexpand(GTK_WIDGET(d.view), FALSE);
 
-    if (!d.allowedFolder.empty()) {
-        const std::string pattern = "file://" + escapeURLPath(d.allowedFolder) + "/*";
-        const gchar* allowlist[] = {pattern.c_str(), nullptr};
-        webkit_web_view_set_cors_allowlist(d.view, allowlist);
-    }
-
     d.installFrameEvents();
     g_signal_connect(d.view, "load-changed", G_CALLBACK(onLoadChanged), &d);
     g_signal_connect(d.view, "load-failed", G_CALLBACK(onLoadFailed), &d);
     g_signal_connect(d.view, "web-process-terminated", G_CALLBACK(onTerminated), &d);
     g_signal_connect(d.view, "notify::estimated-load-progress", G_CALLBACK(onProgress), &d);
+    g_signal_connect(d.view, "resource-load-started", G_CALLBACK(onResourceLoadStarted), &d);
 }
 
 WebView::~WebView()
@@ -162,6 +159,7 @@ WebView::~WebView()
     Impl& d = *impl_;
     *d.alive = false;
     d.cancelTimeout();
+    d.forgetMainResource();
     if (d.crashReloadSource)
         g_source_remove(d.crashReloadSource);
     g_signal_handlers_disconnect_by_data(d.view, &d);
@@ -212,6 +210,38 @@ bool WebView::drawsBackground() const
 WebFrame& WebView::mainFrame()
 {
     return *impl_->mainFrame;
+}
+
+namespace {
+
+// A folder the engine would name otherwise ("." or ".." steps) would match no address a page asks for.
+bool isPlainAbsoluteFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    const std::string slashed = folder + "/";
+    return slashed.find("/./") == std::string::npos && slashed.find("/../") == std::string::npos;
+}
+
+} // namespace
+
+void WebView::setAllowedLocalFolder(const std::string& folder)
+{
+    Impl& d = *impl_;
+    d.allowedFolder.clear();
+    std::vector<std::string> patterns;
+    if (!folder.empty() && !isPlainAbsoluteFolder(folder)) {
+        systemLog("WebView: the local folder \"" + folder +
+                  "\" is not an absolute path without . or .. steps; pages may display no local file");
+    } else if (!folder.empty()) {
+        d.allowedFolder = folder;
+        patterns = localFolderPatterns(folder);
+    }
+    std::vector<const gchar*> allowlist;
+    for (const std::string& pattern : patterns)
+        allowlist.push_back(pattern.c_str());
+    allowlist.push_back(nullptr);
+    webkit_web_view_set_cors_allowlist(d.view, allowlist.size() > 1 ? allowlist.data() : nullptr);
 }
 
 std::string WebView::allowedLocalFolder() const

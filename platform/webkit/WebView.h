@@ -87,8 +87,7 @@ public:
 };
 
 // A web view over WebKitGTK of exactly its frame's size. Use on the main thread.
-// Pages may display local files only from the resources folder of the bundle whose code
-// created the web view.
+// A page from elsewhere may display and read local files only inside the allowed local folder.
 class WebView {
 public:
     explicit WebView(Rect frame);
@@ -110,7 +109,11 @@ public:
     // a few seconds the empty text. Pumps the main context while it waits.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
-    // The resources folder whose files the page may display; empty when the creating code is in no bundle.
+    // The folder (absolute, without "." or ".." steps) whose files, and whose files only, a page
+    // from elsewhere may display and read, by any spelling of their file URLs; empty allows none,
+    // as does a folder that is not so, with a log line. Set it before the first request.
+    void setAllowedLocalFolder(const std::string& folder);
+    // Empty until a folder is allowed.
     std::string allowedLocalFolder() const;
 
     struct Impl;
@@ -118,7 +121,6 @@ public:
 
 private:
     friend class WebFrame;
-    WebView(Rect frame, const void* creatorAddress);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/webkit/WebView.h"
 
@@ -37,6 +38,8 @@ struct WebView::Impl {
     // From a request that replaces a load in progress until WebKit starts it.
     bool replacing = false;
     guint timeoutSource = 0;
+    // The main frame's own resource; the request's time-out ends when it has arrived.
+    WebKitWebResource* mainResource = nullptr;
 
     // Web-process crash recovery.
     gint64 lastCrashReload = 0;
@@ -53,12 +56,18 @@ struct WebView::Impl {
     void cancelTimeout();
     void onLoadChanged(WebKitLoadEvent event);
     void onLoadFailed(const char* uri, GError* error);
+    void watchMainResource(WebKitWebResource* resource);
+    void forgetMainResource();
     void stopForTimeout();
     void reportFailure(const WebError& error);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
-    void onFrameEvent(const std::string& json);
+    void onFrameEvent(const std::string& kind, bool isMain, const std::string& name, const std::string& url);
     void installFrameEvents();
 };
+
+// The web view's allowlist patterns for the files inside an absolute folder without "." or ".."
+// steps: its file URL in every spelling of the characters an address may escape or not.
+std::vector<std::string> localFolderPatterns(const std::string& folder);
 
 // Loads a request into a WebKitWebView with the request's cache policy in its headers.
 void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request);

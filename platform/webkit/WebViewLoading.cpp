@@ -49,6 +49,15 @@ gboolean onCrashReload(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+void onMainResourceFinished(WebKitWebResource* resource, gpointer data)
+{
+    auto* impl = static_cast<WebView::Impl*>(data);
+    if (resource != impl->mainResource)
+        return; // a replaced load's
+    // Images and child frames may take as long as they take: they neither fail nor stop the page.
+    impl->cancelTimeout();
+}
+
 const char* terminationText(WebKitWebProcessTerminationReason reason)
 {
     switch (reason) {
@@ -86,6 +95,7 @@ void WebView::Impl::beginLoad()
     failed = false;
     timedOut = false;
     substituted = false;
+    forgetMainResource();
 }
 
 void WebView::Impl::startLoad(const URLRequest& request)
@@ -116,6 +126,22 @@ void WebView::Impl::cancelTimeout()
         g_source_remove(timeoutSource);
         timeoutSource = 0;
     }
+}
+
+void WebView::Impl::watchMainResource(WebKitWebResource* resource)
+{
+    forgetMainResource();
+    mainResource = WEBKIT_WEB_RESOURCE(g_object_ref(resource));
+    g_signal_connect(mainResource, "finished", G_CALLBACK(onMainResourceFinished), this);
+}
+
+void WebView::Impl::forgetMainResource()
+{
+    if (!mainResource)
+        return;
+    g_signal_handlers_disconnect_by_data(mainResource, this);
+    g_object_unref(mainResource);
+    mainResource = nullptr;
 }
 
 void WebView::Impl::onLoadChanged(WebKitLoadEvent event)

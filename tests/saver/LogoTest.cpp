@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace savertest;
@@ -23,18 +24,11 @@ const platform::Rect kFrame = platform::makeRect(0, 0, 800, 600);
 
 std::string logoPath() { return resourcePathOf(loadInstalledBundle()) + "/public/images/logos/0.png"; }
 
-// The logo's file URL with ', \, ", ) escaped, as the script carries it.
+// The logo's file URL as the script carries it: the blanks and the quote of "Jo O'Brien" escaped.
 std::string expectedUrlText() {
-    std::string url = "file://" + platform::escapeURLPath(logoPath());
-    std::string safe;
-    for (char c : url) {
-        if (c == '\'') safe += "%27";
-        else if (c == '\\') safe += "%5C";
-        else if (c == '"') safe += "%22";
-        else if (c == ')') safe += "%29";
-        else safe += c;
-    }
-    return safe;
+    return "file://" + installBase() +
+           "/Users/Jo%20O%27Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/"
+           "logos/0.png";
 }
 
 const std::string kScriptHead = "$(\".screensaver_user_logo\").css(\"background-image\", \"url('";
@@ -222,4 +216,33 @@ TEST(TelvaViewLogo, TheFirstApplicationAfterThePageOffersDollarTakesEffect) {
         return false;
     }));
     EXPECT_NE(web.stringByEvaluatingJavaScriptFromString(style).find("0.png"), std::string::npos);
+}
+
+// The request's time-out is the page's own: an image that outlasts it neither fails nor stops the
+// page, which finishes when the image has ended and gets the logo then.
+TEST(TelvaViewLogo, APageWhoseImageOutlastsTheTimeoutStillFinishesWithTheLogo) {
+    if (!inFreshProcess()) return;
+    auto silent = std::make_unique<TinyHttpServer>([](const std::string&) { return std::string(); }, 120);
+    const std::string page = resourcePathOf(loadInstalledBundle()) + "/public/slow-image.html";
+    std::ofstream(page) << "<html><body><img src=\"http://127.0.0.1:" << silent->port() << "/slow.png\"></body></html>";
+    Events events;
+    auto view = makeView(kFrame, false);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(settle(events));
+    events.clear();
+    auto url = platform::URL::fileURLWithPath(page, false);
+    webViewOf(*view).mainFrame().loadRequest(platform::URLRequest::requestWithURL(url, 0, 1.5));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !silent->requests().empty(); }, 20));
+    platform::RunLoop::runFor(3.0);  // twice the time-out
+    EXPECT_EQ(events.countPrefix("log webView:didFailLoadWithError"), 0u);
+    EXPECT_EQ(events.count("trace WebView.didFinishLoadForFrame main"), 0u) << "the image is still loading";
+    silent.reset();  // the image ends without an answer
+    const std::string path = "log " + logoPath();
+    ASSERT_TRUE(events.waitFor([&](const std::vector<std::string>& all) {
+        auto finish = std::find(all.begin(), all.end(), "trace WebView.didFinishLoadForFrame main");
+        if (finish == all.end()) return false;
+        auto next = std::find_if(finish + 1, all.end(), [](const std::string& e) { return e.rfind("log ", 0) == 0; });
+        return next != all.end() && *next == path;
+    }));
+    EXPECT_EQ(events.countPrefix("log webView:didFailLoadWithError"), 0u);
 }

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <filesystem>
 
 using namespace savertest;
 
@@ -45,6 +51,21 @@ size_t countGets(const Process& server) {
          at = out.find("\"GET /screensaver.html", at + 1))
         ++n;
     return n;
+}
+
+// What the remote page reported to its server ("GET /report?key=value"), by key.
+std::string reported(const Process& server, const std::string& key, size_t from) {
+    const std::string out = server.output().substr(from);
+    const std::string mark = "GET /report?" + key + "=";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos) return "";
+    const size_t end = out.find_first_of(" &", at + mark.size());
+    return out.substr(at + mark.size(), end - at - mark.size());
+}
+
+bool showsMagenta() {
+    Screenshot shot = grabScreen();
+    return shot.width > 0 && shot.countColour(0xff00ff, 0, 0, shot.width, shot.height, 40) > 3000;
 }
 
 #define SKIP_UNLESS_ROOT() \
@@ -128,4 +149,78 @@ TEST(SaverInNamespace, TwoHundredFlapsNeitherHangNorReorder) {
     }
     EXPECT_GE(statuses.size(), 2u);
     EXPECT_EQ(host.terminate(), 0) << "the host no longer answers";
+}
+
+// The bundle installed in folders with characters that file URLs escape, or named by a relative
+// path: the remote page and the local copy both show the logo, and the remote page reaches no
+// other local file.
+TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
+    SKIP_UNLESS_ROOT();
+    namespace fs = std::filesystem;
+    testnet::TestNetwork net("logo", {kProbeHost});
+    ASSERT_TRUE(net.ok());
+    Process server(net.inPeer({"python3", "-u", std::string(SAVER_TEST_FIXTURES) + "/serve-page.py",
+                               testnet::kPeerAddress, "8080", std::string(SAVER_TEST_FIXTURES) + "/remote"}),
+                   tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
+        << server.output();
+    const std::string installs = tmpFile("installs");
+    fs::create_directories(installs + "/below");
+    const fs::path testDir = fs::current_path();
+    struct Case {
+        std::string folder;  // under installs
+        std::string cwd;     // where saver-host starts
+        std::string given;   // the bundle path handed to it
+    } cases[] = {
+        {"Screen Savers", "", ""},
+        {"Jo O'Brien", "", ""},
+        {"saver (copy)", "", ""},
+        {"100%", "", ""},
+        {"M\xc3\xbcller", "", ""},
+        {"Jo O'Brien (100% \xc3\xbc)", installs, "./Jo O'Brien (100% \xc3\xbc)/Brennex-Orvellum.saver"},
+        {"up", installs + "/below", "../up/Brennex-Orvellum.saver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + (c.given.empty() ? "" : " as " + c.given));
+        const std::string bundle = installBundleCopy(SAVER_NETNS_BUNDLE, installs + "/" + c.folder);
+        const std::string logo = installs + "/" + c.folder + "/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png";
+        fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/logo-magenta.png", logo, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(net.setLink(true));
+        fs::current_path(c.cwd.empty() ? testDir : fs::path(c.cwd));
+        const size_t reportsBefore = server.output().size();
+        Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600",
+                                   c.given.empty() ? bundle : c.given}),
+                     tmpFile("host.log"));
+        fs::current_path(testDir);
+        ASSERT_TRUE(host.started());
+        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 30))
+            << host.output();
+        const std::string keys[] = {"logo", "logoLiteral", "logoEscaped", "logoRead", "otherPicture", "otherPage",
+                                    "infoPlist"};
+        ASSERT_TRUE(pollUntil([&] {
+            for (const auto& key : keys)
+                if (reported(server, key, reportsBefore).empty()) return false;
+            return true;
+        }, 60)) << server.output().substr(reportsBefore) << host.output();
+        EXPECT_EQ(reported(server, "logo", reportsBefore), "shown");
+        EXPECT_EQ(reported(server, "logoLiteral", reportsBefore), "shown");
+        EXPECT_EQ(reported(server, "logoEscaped", reportsBefore), "shown");
+        EXPECT_EQ(reported(server, "logoRead", reportsBefore), "read");
+        EXPECT_EQ(reported(server, "otherPicture", reportsBefore), "refused");
+        EXPECT_EQ(reported(server, "otherPage", reportsBefore), "refused");
+        EXPECT_EQ(reported(server, "infoPlist", reportsBefore), "refused");
+        EXPECT_TRUE(pollUntil(showsMagenta, 20)) << "no logo on the remote page";
+        // The logged logo path is the folder as it is, without . or .. steps.
+        auto messages = host.logMessages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), logo), messages.end()) << host.output();
+
+        // Offline: the local copy shows the logo too.
+        const size_t from = host.logMessages().size();
+        ASSERT_TRUE(net.setLink(false));
+        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 30))
+            << host.output();
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // the remote page's last frame has gone
+        EXPECT_TRUE(pollUntil(showsMagenta, 20)) << "no logo on the local page";
+        EXPECT_EQ(host.terminate(), 0);
+    }
 }

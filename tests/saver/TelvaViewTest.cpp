@@ -19,8 +19,9 @@ namespace {
 
 
 std::string localPage(bool preview) {
-    std::string path = resourcePathOf(loadInstalledBundle()) + "/public/screensaver.html";
-    return "file://" + platform::escapeURLPath(path) + "?screensaver=1" + (preview ? "&is_preview=1" : "");
+    return "file://" + installBase() +
+           "/Users/Jo%20O'Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/"
+           "screensaver.html?screensaver=1" + (preview ? "&is_preview=1" : "");
 }
 
 std::vector<std::string> requests(const std::vector<std::string>& events) {

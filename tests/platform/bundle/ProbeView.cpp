@@ -18,14 +18,13 @@ public:
             return false;
         webView_ = std::make_unique<WebView>(makeRect(0, 0, frame.size.width, frame.size.height));
         webView_->setFrameLoadDelegate(this);
+        webView_->setAllowedLocalFolder(resourcePath() + "/images/");
         const char* page = std::getenv("PROBE_PAGE_URL");
         std::optional<URL> url;
         if (page && *page) {
             url = URL::URLWithString(page);
         } else {
-            const auto bundle = PLATFORM_BUNDLE_FOR_THIS_CODE();
-            const std::string resources = bundle ? bundle->resourcePath() : std::string(".");
-            const std::string text = URL::fileURLWithPath(resources + "/index.html", false).description() +
+            const std::string text = URL::fileURLWithPath(resourcePath() + "/index.html", false).description() +
                                      "?probe=1" + (isPreview ? "&is_preview=1" : "");
             url = URL::URLWithString(text);
         }
@@ -48,6 +47,11 @@ public:
     }
 
 private:
+    static std::string resourcePath()
+    {
+        const auto bundle = PLATFORM_BUNDLE_FOR_THIS_CODE();
+        return bundle ? bundle->resourcePath() : std::string(".");
+    }
     std::unique_ptr<WebView> webView_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +58,40 @@ TEST(Bundle, ReadsInfoPlistAndLaysOutPaths)
     EXPECT_EQ(bundle->principalClassName(), std::optional<std::string>("TelvaView"));
     EXPECT_FALSE(bundle->infoValue("CFBundleVersion")) << "only string values are given";
     EXPECT_FALSE(bundle->infoValue("Missing"));
+}
+
+TEST(Bundle, PathLosesDotStepsButNotItsLinks)
+{
+    const std::string root = tempRoot();
+    const std::string path = makeBundle(root, "Sample", plistText);
+    mkdir((root + "/sub").c_str(), 0755);
+    ASSERT_EQ(symlink((root + "/sub").c_str(), (root + "/link").c_str()), 0);
+    ASSERT_EQ(symlink(path.c_str(), (root + "/sub/Linked.saver").c_str()), 0);
+    // A ".." after a link into a deeper folder leads elsewhere than the text says.
+    mkdir((root + "/deep").c_str(), 0755);
+    mkdir((root + "/deep/inner").c_str(), 0755);
+    const std::string deeper = makeBundle(root + "/deep", "Deeper", plistText);
+    ASSERT_EQ(symlink((root + "/deep/inner").c_str(), (root + "/jump").c_str()), 0);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir((root + "/sub").c_str()), 0);
+    struct Case {
+        std::string given, expected;
+    } cases[] = {
+        {root + "/./Sample.saver/", path},
+        {root + "/sub/../Sample.saver", path},
+        {"./../Sample.saver", path},
+        {"../sub/./Linked.saver", root + "/sub/Linked.saver"},
+        {root + "/link/../link/Linked.saver", root + "/link/Linked.saver"},
+        {root + "/jump/../Deeper.saver", deeper},
+    };
+    for (const Case& c : cases) {
+        const auto bundle = Bundle::bundleWithPath(c.given);
+        ASSERT_TRUE(bundle) << c.given;
+        EXPECT_EQ(bundle->bundlePath(), c.expected) << c.given;
+        EXPECT_EQ(bundle->resourcePath(), c.expected + "/Contents/Resources") << c.given;
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+    free(cwd);
 }
 
 TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues)

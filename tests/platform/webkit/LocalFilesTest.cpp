@@ -1,8 +1,10 @@
 #include "WebViewFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "../support/LocalHttpServer.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/host/SaverHost.h"
 
@@ -13,13 +15,20 @@ using testsupport::LocalHttpServer;
 
 namespace {
 
-std::string remotePage(const std::string& allowedPicture, const std::string& otherPicture)
+std::string remotePage(const std::string& allowedPicture, const std::string& otherPicture,
+                       const std::string& otherResource)
 {
     return R"HTML(<html><head><script>
         var results = {};
         function done(key, value) { results[key] = value; }
+        function read(key, url) {
+          fetch(url).then(function (r) { return r.text(); })
+            .then(function (t) { results[key] = t.length ? 'read' : 'empty'; }, function () { results[key] = 'error'; });
+        }
         fetch('/data.txt').then(function (r) { return r.text(); })
           .then(function (t) { results.fetch = t; }, function () { results.fetch = 'error'; });
+        read('readAllowed', ')HTML" + allowedPicture + R"HTML(');
+        read('readOther', ')HTML" + otherResource + R"HTML(');
       </script></head><body>
       <img src=")HTML" + allowedPicture + R"HTML(" onload="done('allowed', 'shown')" onerror="done('allowed', 'refused')">
       <img src=")HTML" + otherPicture + R"HTML(" onload="done('other', 'shown')" onerror="done('other', 'refused')">
@@ -27,7 +36,7 @@ std::string remotePage(const std::string& allowedPicture, const std::string& oth
 }
 
 struct Outcome {
-    std::string allowed, other, fetch;
+    std::string allowed, other, fetch, readAllowed, readOther;
 };
 
 Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& server)
@@ -41,14 +50,17 @@ Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& serve
         o.allowed = view.stringByEvaluatingJavaScriptFromString("results.allowed");
         o.other = view.stringByEvaluatingJavaScriptFromString("results.other");
         o.fetch = view.stringByEvaluatingJavaScriptFromString("results.fetch");
-        return !o.allowed.empty() && !o.other.empty() && !o.fetch.empty();
+        o.readAllowed = view.stringByEvaluatingJavaScriptFromString("results.readAllowed");
+        o.readOther = view.stringByEvaluatingJavaScriptFromString("results.readOther");
+        return !o.allowed.empty() && !o.other.empty() && !o.fetch.empty() && !o.readAllowed.empty() &&
+               !o.readOther.empty();
     });
     return o;
 }
 
 } // namespace
 
-TEST(LocalFiles, ARemotePageShowsPicturesOfTheCreatingBundleOnly)
+TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly)
 {
     MainQueue::adoptCurrentThreadAsMain();
     const std::string resources = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
@@ -57,13 +69,14 @@ TEST(LocalFiles, ARemotePageShowsPicturesOfTheCreatingBundleOnly)
                                std::filesystem::copy_options::overwrite_existing);
     const std::string allowedURL = URL::fileURLWithPath(resources + "/images/pic.png", false).absoluteString();
     const std::string otherURL = URL::fileURLWithPath(other + "/pic.png", false).absoluteString();
+    const std::string otherResourceURL = URL::fileURLWithPath(resources + "/index.html", false).absoluteString();
     LocalHttpServer server([&](const HttpRequest& request) {
         HttpReply reply;
         if (request.path == "/data.txt") {
             reply.contentType = "text/plain";
             reply.body = "same origin";
         } else {
-            reply.body = remotePage(allowedURL, otherURL);
+            reply.body = remotePage(allowedURL, otherURL, otherResourceURL);
         }
         return reply;
     });
@@ -75,19 +88,51 @@ TEST(LocalFiles, ARemotePageShowsPicturesOfTheCreatingBundleOnly)
     ASSERT_TRUE(saver->initWithFrame(makeRect(0, 0, 320, 200), false));
     ASSERT_EQ(saver->subviews().size(), 1u);
     WebView& bundleView = *saver->subviews()[0];
-    EXPECT_EQ(bundleView.allowedLocalFolder(), resources);
+    EXPECT_EQ(bundleView.allowedLocalFolder(), resources + "/images/");
 
     Recorder recorder;
     const Outcome fromBundle = loadRemotePage(bundleView, recorder, server);
     EXPECT_EQ(fromBundle.allowed, "shown");
     EXPECT_EQ(fromBundle.other, "refused");
     EXPECT_EQ(fromBundle.fetch, "same origin");
+    EXPECT_EQ(fromBundle.readAllowed, "read");
+    EXPECT_EQ(fromBundle.readOther, "error") << "a file of the resources outside the allowed folder";
 
-    // A web view made by code outside any bundle may show no local file at all.
+    // A web view that was given no folder may show no local file at all.
     ShownWebView outside;
     EXPECT_EQ(outside.view->allowedLocalFolder(), "");
     const Outcome fromOutside = loadRemotePage(*outside.view, outside.recorder, server);
     EXPECT_EQ(fromOutside.allowed, "refused");
     EXPECT_EQ(fromOutside.other, "refused");
     EXPECT_EQ(fromOutside.fetch, "same origin");
+    EXPECT_EQ(fromOutside.readAllowed, "error");
+}
+
+TEST(LocalFiles, TheFolderIsAllowedInEverySpellingOfItsAddress)
+{
+    // ', ( and ) may come escaped or not; the blank, % and ü only escaped.
+    std::vector<std::string> patterns = localFolderPatterns("/a/O'B (x)/%\xc3\xbc/");
+    std::sort(patterns.begin(), patterns.end());
+    const std::vector<std::string> expected = {
+        "file:///a/O%27B%20%28x%29/%25%C3%BC/*", "file:///a/O%27B%20%28x)/%25%C3%BC/*",
+        "file:///a/O%27B%20(x%29/%25%C3%BC/*",   "file:///a/O%27B%20(x)/%25%C3%BC/*",
+        "file:///a/O'B%20%28x%29/%25%C3%BC/*",   "file:///a/O'B%20%28x)/%25%C3%BC/*",
+        "file:///a/O'B%20(x%29/%25%C3%BC/*",     "file:///a/O'B%20(x)/%25%C3%BC/*",
+    };
+    EXPECT_EQ(patterns, expected);
+}
+
+TEST(LocalFiles, AFolderWithDotStepsOrARelativeOneAllowsNothingAndSaysSo)
+{
+    ShownWebView shown;
+    std::vector<std::string> lines;
+    setSystemLogObserver([&](const std::string& line) { lines.push_back(line); });
+    for (const std::string folder : {"/a/./b/", "/a/../b", "images/"}) {
+        shown.view->setAllowedLocalFolder("/fine/");
+        shown.view->setAllowedLocalFolder(folder);
+        EXPECT_EQ(shown.view->allowedLocalFolder(), "") << folder;
+        ASSERT_FALSE(lines.empty()) << folder;
+        EXPECT_NE(lines.back().find("\"" + folder + "\""), std::string::npos) << lines.back();
+    }
+    setSystemLogObserver({});
 }

@@ -121,6 +121,44 @@ TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
     }
 }
 
+// The request's time-out is the main resource's: a part of the page that takes longer neither
+// fails nor stops the page, which finishes once that part has ended.
+TEST(WebViewLoad, ASlowImageOrChildFrameOutlastsTheRequestsTimeout)
+{
+    const std::string folder = makeFolder(testTmp() + "/slow parts");
+    struct Case {
+        std::string name;
+        std::string element; // %s: the silent address
+    } cases[] = {
+        {"image", "<img src=\"%s\">"},
+        {"child frame", "<iframe name=\"slow\" src=\"%s\"></iframe>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = std::make_unique<LocalHttpServer>([](const HttpRequest&) {
+            HttpReply reply;
+            reply.kind = HttpReply::Kind::NeverAnswer;
+            return reply;
+        });
+        std::string element = c.element;
+        element.replace(element.find("%s"), 2, server->url("/silent"));
+        writeFile(folder + "/page.html", "<html><body>page" + element + "</body></html>");
+        ShownWebView shown;
+        shown.warmUp();
+        TraceLog trace;
+        shown.load(URL::fileURLWithPath(folder + "/page.html", false).description(), 1.0);
+        ASSERT_TRUE(waitFor([&] { return !server->requests().empty(); }));
+        RunLoop::runFor(3.0); // three times the time-out
+        EXPECT_FALSE(trace.has("WebView.timeout")) << trace.joined();
+        EXPECT_EQ(shown.recorder.count("finish main"), 0);
+        server.reset(); // the silent part ends without an answer
+        ASSERT_TRUE(shown.waitForEvent("finish main", 1, 20.0)) << trace.joined();
+        for (const auto& event : shown.recorder.events)
+            EXPECT_EQ(event.rfind("fail", 0), std::string::npos) << event;
+        EXPECT_EQ(shown.eval("document.body.firstChild.textContent"), "page");
+    }
+}
+
 TEST(WebViewLoad, BlockedPortCallsNoDelegate)
 {
     TraceLog trace;

@@ -66,6 +66,15 @@ const std::string& loadInstalledBundle() {
     return installed;
 }
 
+std::string installBase() {
+    const std::string& bundle = loadInstalledBundle();
+    std::string base = bundle.substr(0, bundle.find("/Users/" + userFolderName() + "/"));
+    EXPECT_EQ(base.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-"),
+              std::string::npos)
+        << base;
+    return base;
+}
+
 std::shared_ptr<platform::ScreenSaverView> makeView(platform::Rect frame, bool preview) {
     loadInstalledBundle();
     auto view = platform::makeScreenSaverView("TelvaView");

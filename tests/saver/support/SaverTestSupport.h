@@ -34,6 +34,9 @@ std::string installBundleCopy(const std::string& bundle, const std::string& fold
 // page and probe host on loopback) installed under $ORVELLUM_TEST_TMP/<user folder>/Library/Screen
 // Savers/ and loaded. Gives the installed path.
 const std::string& loadInstalledBundle();
+// The folder that holds that "Users" folder; a test fails when its name would need escaping in a URL,
+// so that expected addresses can be written out after it.
+std::string installBase();
 std::string resourcePathOf(const std::string& bundlePath);
 // The remote page address compiled into that bundle.
 std::string remotePageAddress();
