@@ -10,7 +10,9 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -157,6 +160,33 @@ TEST(ReachabilityInNamespace, LinkDownAndUpGiveOneReportEach) {
     EXPECT_EQ(reports->queried, reports->seen) << "the query inside a handler agrees with its report";
     ASSERT_EQ(reports->threads.size(), 1u);
     EXPECT_NE(*reports->threads.begin(), std::this_thread::get_id());
+}
+
+TEST(ReachabilityInNamespace, NoReportWithoutStartAndNoneAfterRelease) {
+    SKIP_UNLESS_ROOT();
+    if (!enterNamespace("release", {kProbeHost})) return;
+    auto idle = ReachabilityMonitor::reachabilityWithHostname(kProbeHost);
+    auto idleReports = std::make_shared<Reports>();
+    idleReports->install(*idle, idleReports);
+    idle->isReachable();  // a query alone starts its lookup, but no reports
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(kProbeHost);
+    auto reports = std::make_shared<Reports>();
+    reports->install(*monitor, reports, 300ms);  // slow handler: the release lands while it runs
+    ASSERT_TRUE(monitor->startNotifier());
+    for (int i = 0; i < 2000 && reports->inHandler == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(reports->inHandler, 1);
+    monitor.reset();  // released without any stop, in the middle of the report at start
+    ASSERT_TRUE(reports->waitFor(0).has_value());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(setLink(false));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(setLink(true));
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(reports->copy().size(), 1u);
+    EXPECT_TRUE(idleReports->copy().empty());
+    EXPECT_TRUE(idle->isReachable()) << "the query's own lookup has finished by now";
 }
 
 TEST(ReachabilityInNamespace, TwoHundredRapidFlapsStayInOrder) {
@@ -336,6 +366,63 @@ TEST(ReachabilityInNamespace, AChangedResolverConfigurationIsNoticedAtOnce) {
     EXPECT_TRUE(reports->waitForLatest(true, 10s));
     EXPECT_LT(millisecondsSince(t0), 5000.0);
     EXPECT_TRUE(monitor->isReachable());
+}
+
+namespace {
+// /etc/resolv.conf as systemd-resolved makes it: a link to a file in a folder of its own. The
+// run inside the namespace has a mount namespace of its own (ip netns exec makes it); an
+// overlay on /etc there gives it a resolv.conf that is a link, into a folder on a tmpfs.
+struct LinkedResolverConfiguration {
+    std::string root, folder, target;
+    bool ok = false;
+    LinkedResolverConfiguration() {
+        char t[] = "/tmp/orvt-etc-XXXXXX";
+        if (!mkdtemp(t)) return;
+        root = t;
+        if (mount("tmpfs", root.c_str(), "tmpfs", 0, "size=1m") != 0) return;
+        for (const char* d : {"/upper", "/work", "/resolve"}) mkdir((root + d).c_str(), 0755);
+        const std::string options = "lowerdir=/etc,upperdir=" + root + "/upper,workdir=" + root + "/work";
+        if (mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0) return;
+        folder = root + "/resolve";
+        target = folder + "/stub-resolv.conf";
+        unlink("/etc/resolv.conf");
+        ok = symlink(target.c_str(), "/etc/resolv.conf") == 0;
+    }
+    // As the resolver services do: a new file in the folder, renamed over the old one.
+    bool replace(const std::string& text) {
+        const std::string scratch = folder + "/.stub-resolv.conf.new";
+        std::ofstream(scratch) << text;
+        return rename(scratch.c_str(), target.c_str()) == 0;
+    }
+    ~LinkedResolverConfiguration() {
+        umount2("/etc", MNT_DETACH);
+        if (!root.empty()) {
+            umount2(root.c_str(), MNT_DETACH);
+            rmdir(root.c_str());
+        }
+    }
+};
+}  // namespace
+
+TEST(ReachabilityInNamespace, AResolverConfigurationBehindALinkIsWatchedToo) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("resolvlink", {}, true)) return;
+    SilentResolver silent;
+    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress);
+    ASSERT_TRUE(dns.listening());
+    LinkedResolverConfiguration conf;
+    ASSERT_TRUE(conf.ok) << "overlay on /etc: " << std::strerror(errno);
+    ASSERT_TRUE(conf.replace("nameserver " + std::string(testnet::kSilentResolver) + "\noptions timeout:30 attempts:1\n"));
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(conf.replace(peerResolver(1)));
+    EXPECT_TRUE(reports->waitForLatest(true, 10s));
+    EXPECT_LT(millisecondsSince(t0), 5000.0);
+    monitor.reset();
 }
 
 TEST(ReachabilityInNamespace, ASlowResolverStillResolves) {

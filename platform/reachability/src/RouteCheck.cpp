@@ -2,9 +2,8 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
+#include <linux/if.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +41,21 @@ bool isUnspecified(const sockaddr_storage& a) {
     return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr);
 }
 
+// Sends one request to the kernel's route socket and reads its answer; the length read.
+ssize_t ask(nlmsghdr* request, char* buffer, size_t size) {
+    int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return -1;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t n = sendto(fd, request, request->nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    if (n >= 0) {
+        do n = recv(fd, buffer, size, 0);
+        while (n < 0 && errno == EINTR);
+    }
+    close(fd);
+    return n;
+}
+
 RouteAnswer askKernel(const sockaddr_storage& address) {
     RouteAnswer answer;
     const bool v4 = address.ss_family == AF_INET;
@@ -77,19 +91,8 @@ RouteAnswer askKernel(const sockaddr_storage& address) {
         }
     }
 
-    int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return answer;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (sendto(fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-        close(fd);
-        return answer;
-    }
     alignas(nlmsghdr) char buffer[8192];
-    ssize_t n;
-    do n = recv(fd, buffer, sizeof buffer, 0);
-    while (n < 0 && errno == EINTR);
-    close(fd);
+    ssize_t n = ask(&request.header, buffer, sizeof buffer);
     if (n <= 0) return answer;
     for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n)); h = NLMSG_NEXT(h, n)) {
         if (h->nlmsg_type != RTM_NEWROUTE) return answer;  // NLMSG_ERROR: no route
@@ -113,19 +116,26 @@ RouteAnswer askKernel(const sockaddr_storage& address) {
     return answer;
 }
 
-// Up and running: IFF_RUNNING is the kernel's operational state, so a device whose carrier
-// is gone (a pulled cable, the far end of a veth taken down) is not running.
+// Up and with carrier (IFF_LOWER_UP): a pulled cable, or the far end of a veth taken down,
+// leaves the device up without carrier, and its routes in place, marked linkdown.
 bool deviceCarries(int index) {
-    char name[IF_NAMESIZE];
-    if (!if_indextoname(static_cast<unsigned>(index), name)) return false;
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    ifreq request{};
-    std::memcpy(request.ifr_name, name, sizeof name);
-    bool running = ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_UP) &&
-                   (request.ifr_flags & IFF_RUNNING);
-    close(fd);
-    return running;
+    struct {
+        nlmsghdr header;
+        ifinfomsg link;
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.link.ifi_family = AF_UNSPEC;
+    request.link.ifi_index = index;
+    alignas(nlmsghdr) char buffer[16384];
+    ssize_t n = ask(&request.header, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    auto* h = reinterpret_cast<nlmsghdr*>(buffer);
+    if (!NLMSG_OK(h, static_cast<unsigned>(n)) || h->nlmsg_type != RTM_NEWLINK) return false;
+    const unsigned flags = static_cast<ifinfomsg*>(NLMSG_DATA(h))->ifi_flags;
+    return (flags & IFF_UP) && (flags & IFF_LOWER_UP);
 }
 
 }  // namespace
