@@ -160,6 +160,16 @@ int main(int argc, char** argv) {
     if (!monitor->startNotifier()) return 1;
     pump(1.5);  // both have seen the start state
 
+    // What a query on the calling thread costs: it never waits for a lookup.
+    Stats query;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = Clock::now();
+        monitor->isReachable();
+        query.add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::printf("isReachable on the calling thread: median %.3f ms, mean %.3f ms over 200 calls\n", query.median(),
+                query.mean());
+
     Result own;
     if (!measure({"ip"}, link, changes, own)) return 1;
     print("own link down and up", changes, own);

@@ -109,6 +109,7 @@ struct ReachabilityMonitor::State {
         if (!resolver.open())
             systemLog("Reachability monitor for " + host + ": resolver configuration not watched: " +
                       std::strerror(errno));
+        if (wakeFd >= 0) close(wakeFd);  // left by a thread that ended on an error
         wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wakeFd < 0) {
             failure = std::string("no eventfd: ") + std::strerror(errno);
