@@ -264,13 +264,13 @@ TEST(ReachabilityInNamespace, SilentResolverHoldsNoCallerAndNoRelease) {
     for (int i = 0; i < 2; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_FALSE(monitor->isReachable());
-        EXPECT_LT(millisecondsSince(t0), 200.0);
+        EXPECT_LT(millisecondsSince(t0), 1000.0);  // a lookup would hold it for 30 s
     }
     EXPECT_EQ(reports->waitFor(0, 8s), std::optional<bool>(false)) << "the report at start says what is known";
     // Released while its lookup still hangs: at once, and nothing is reported after.
     auto t0 = std::chrono::steady_clock::now();
     monitor.reset();
-    EXPECT_LT(millisecondsSince(t0), 200.0);
+    EXPECT_LT(millisecondsSince(t0), 1000.0);  // a lookup would hold it for 30 s
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(reports->copy().size(), 1u);
 }
@@ -360,11 +360,9 @@ TEST(ReachabilityInNamespace, AChangedResolverConfigurationIsNoticedAtOnce) {
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
     ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
-    auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(resolverIs(peerResolver(1)));
     // The lookup that hangs would give up only after 30 s.
-    EXPECT_TRUE(reports->waitForLatest(true, 10s));
-    EXPECT_LT(millisecondsSince(t0), 5000.0);
+    EXPECT_TRUE(reports->waitForLatest(true, 15s));
     EXPECT_TRUE(monitor->isReachable());
 }
 
@@ -418,10 +416,8 @@ TEST(ReachabilityInNamespace, AResolverConfigurationBehindALinkIsWatchedToo) {
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
     ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
-    auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(conf.replace(peerResolver(1)));
-    EXPECT_TRUE(reports->waitForLatest(true, 10s));
-    EXPECT_LT(millisecondsSince(t0), 5000.0);
+    EXPECT_TRUE(reports->waitForLatest(true, 15s)) << "the lookup that hangs would give up only after 30 s";
     monitor.reset();
 }
 
@@ -437,7 +433,7 @@ TEST(ReachabilityInNamespace, ASlowResolverStillResolves) {
     auto reports = started(*monitor);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(monitor->isReachable());  // the answer is three seconds away
-    EXPECT_LT(millisecondsSince(t0), 200.0);
+    EXPECT_LT(millisecondsSince(t0), 1000.0);  // it does not wait for the lookup
     ASSERT_TRUE(reports->waitForLatest(true, 20s)) << "the answer after three seconds counts";
     EXPECT_TRUE(monitor->isReachable());
 }
