@@ -45,13 +45,16 @@ public:
     void setReachableBlock(Handler handler);
     void setUnreachableBlock(Handler handler);
 
-    // Starts the monitor's thread: one report at once, then one for each change of the flags
-    // after a burst of link, address or route messages has settled. False when the netlink
-    // socket or the thread cannot be had. A second call does nothing and gives true.
+    // Starts the monitor's thread: one report once the first lookup of the name has finished
+    // (or after a second without it), then one for each change of the flags after a burst of
+    // link, address or route messages has settled, a change of the resolver configuration, or
+    // a repeated lookup of a name that did not resolve. False, with a log line, when the
+    // netlink socket or the thread cannot be had. A second call does nothing and gives true.
     bool startNotifier();
 
-    // Computed afresh on the calling thread; bounded to about two seconds, so a resolver
-    // that never answers gives "not reachable" rather than holding the caller.
+    // Never waits for the resolver: the route as it is now to the addresses of the latest
+    // finished lookup (not reachable before one has finished). Right after a report it gives
+    // that report's answer unless the network has changed since.
     bool isReachable() const;
     ReachabilityFlags currentFlags() const;
 

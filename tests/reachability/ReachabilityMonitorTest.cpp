@@ -1,18 +1,19 @@
 #include "platform/reachability/ReachabilityMonitor.h"
-#include "platform/reachability/ReachabilityTesting.h"
+#include "platform/foundation/SystemLog.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 using platform::ReachabilityFlags;
 using platform::ReachabilityMonitor;
-namespace rt = platform::reachability_testing;
 using namespace std::chrono_literals;
 
 TEST(ReachabilityFlags, TableOfAllEightCombinations) {
@@ -42,103 +43,49 @@ TEST(ReachabilityMonitor, CreatedOnlyForNamesThatCanBeHostNames) {
     EXPECT_EQ(ReachabilityMonitor::reachabilityWithHostname(tooLong + "x"), nullptr);
 }
 
-TEST(ReachabilityMonitor, QueryResolvesAndFindsARoute) {
+TEST(ReachabilityMonitor, QueryAnswersFromWhatIsKnownWithoutWaiting) {
     // Names the hosts file or the address itself answer: no resolver is asked. Unreachable
-    // hosts and a silent resolver are covered in the namespace tests.
-    rt::setProbeOverride(nullptr);
-    for (const char* name : {"127.0.0.1", "localhost"}) {
-        auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
-        ASSERT_TRUE(monitor);
-        EXPECT_TRUE(monitor->isReachable()) << name;
-        EXPECT_EQ(monitor->currentFlags().value, ReachabilityFlags::Reachable) << name;
+    // hosts and slow or silent resolvers are covered in the namespace tests.
+    auto literal = ReachabilityMonitor::reachabilityWithHostname("127.0.0.1");
+    ASSERT_TRUE(literal);
+    EXPECT_TRUE(literal->isReachable()) << "an address needs no lookup";
+    EXPECT_EQ(literal->currentFlags().value, ReachabilityFlags::Reachable);
+
+    // A name: the first query starts the lookup and answers at once; once it has finished
+    // the answer is the route's.
+    auto named = ReachabilityMonitor::reachabilityWithHostname("localhost");
+    ASSERT_TRUE(named);
+    bool reachable = named->isReachable();
+    for (int i = 0; i < 500 && !reachable; ++i) {
+        std::this_thread::sleep_for(10ms);
+        reachable = named->isReachable();
     }
+    EXPECT_TRUE(reachable);
 }
 
-namespace {
-// Records which handler ran, on which thread, in order.
-struct Recorder {
+TEST(ReachabilityMonitor, AMonitorThatCannotStartSaysSoInTheLog) {
     std::mutex m;
-    std::condition_variable cv;
-    std::vector<bool> reports;
-    std::vector<std::thread::id> threads;
-    std::atomic<int> entered{0};
-
-    void install(ReachabilityMonitor& monitor, std::shared_ptr<Recorder> self,
-                 std::chrono::milliseconds holdInHandler = 0ms) {
-        monitor.setReachableBlock([self, holdInHandler](ReachabilityMonitor&) { self->add(true, holdInHandler); });
-        monitor.setUnreachableBlock([self, holdInHandler](ReachabilityMonitor&) { self->add(false, holdInHandler); });
-    }
-    void add(bool reachable, std::chrono::milliseconds hold) {
-        ++entered;
-        std::this_thread::sleep_for(hold);
+    std::vector<std::string> lines;
+    platform::setSystemLogObserver([&](const std::string& line) {
         std::lock_guard<std::mutex> g(m);
-        reports.push_back(reachable);
-        threads.push_back(std::this_thread::get_id());
-        cv.notify_all();
-    }
-    bool waitFor(size_t n, std::chrono::seconds timeout = 20s) {
-        std::unique_lock<std::mutex> lk(m);
-        return cv.wait_for(lk, timeout, [&] { return reports.size() >= n; });
-    }
-    size_t count() {
-        std::lock_guard<std::mutex> g(m);
-        return reports.size();
-    }
-};
+        lines.push_back(line);
+    });
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname("watcher.orvellum.example");
+    // No descriptor left for the netlink socket.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+    const bool startedAnyway = monitor->startNotifier();
+    for (int fd : filler) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    platform::setSystemLogObserver(nullptr);
 
-struct OverrideGuard {
-    explicit OverrideGuard(ReachabilityFlags flags) {
-        rt::setProbeOverride([flags](const std::string&) { return std::optional<ReachabilityFlags>(flags); });
-    }
-    // Monitors released by a test may still be winding down: they get "not reachable", never
-    // the system resolver for their made-up names.
-    ~OverrideGuard() {
-        rt::setProbeOverride([](const std::string&) { return std::optional<ReachabilityFlags>(ReachabilityFlags{}); });
-    }
-};
-}  // namespace
-
-TEST(ReachabilityMonitor, ReportsAtStartThenOneHandlerPerReportInOrderOnItsOwnThread) {
-    OverrideGuard probe{ReachabilityFlags{ReachabilityFlags::Reachable}};
-    auto monitor = ReachabilityMonitor::reachabilityWithHostname("screensaver.orvellum.example");
-    auto rec = std::make_shared<Recorder>();
-    rec->install(*monitor, rec);
-    ASSERT_TRUE(monitor->startNotifier());
-    EXPECT_TRUE(monitor->startNotifier());  // a second start adds no second thread
-    ASSERT_TRUE(rec->waitFor(1));
-    std::vector<bool> expected{true};
-    for (std::uint32_t v = 0; v < 8; ++v)
-        for (int repeat = 0; repeat < 2; ++repeat) {  // same flags twice: two reports
-            rt::injectReport(ReachabilityFlags{v});
-            expected.push_back(ReachabilityFlags{v}.isReachable());
-        }
-    ASSERT_TRUE(rec->waitFor(expected.size()));
-    std::lock_guard<std::mutex> g(rec->m);
-    EXPECT_EQ(rec->reports, expected);
-    for (auto id : rec->threads) {
-        EXPECT_NE(id, std::this_thread::get_id());
-        EXPECT_EQ(id, rec->threads.front());
-    }
-}
-
-TEST(ReachabilityMonitor, NoReportWithoutStartAndNoneAfterRelease) {
-    OverrideGuard probe{ReachabilityFlags{ReachabilityFlags::Reachable}};
-    auto idle = ReachabilityMonitor::reachabilityWithHostname("idle.orvellum.example");
-    auto idleRec = std::make_shared<Recorder>();
-    idleRec->install(*idle, idleRec);
-
-    auto monitor = ReachabilityMonitor::reachabilityWithHostname("screensaver.orvellum.example");
-    auto rec = std::make_shared<Recorder>();
-    rec->install(*monitor, rec, 200ms);  // slow handler: the release lands while it runs
-    ASSERT_TRUE(monitor->startNotifier());
-    rt::injectReport(ReachabilityFlags{});
-    rt::injectReport(ReachabilityFlags{});
-    for (int i = 0; i < 2000 && rec->entered == 0; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(rec->entered, 1);
-    monitor.reset();  // released without any stop, in the middle of the report at start
-    ASSERT_TRUE(rec->waitFor(1));
-    rt::injectReport(ReachabilityFlags{ReachabilityFlags::Reachable});
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(rec->count(), 1u);  // the queued and the later reports never ran
-    EXPECT_EQ(idleRec->count(), 0u);
+    EXPECT_FALSE(startedAnyway);
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Reachability monitor for watcher.orvellum.example cannot start: ", 0), 0u) << lines[0];
 }

@@ -4,7 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
-#include "platform/reachability/ReachabilityTesting.h"
+#include "ReachabilityTesting.h"
 #include "platform/webkit/WebView.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/reachability/ReachabilityTesting.h"
+#include "ReachabilityTesting.h"
 
 #include <gtest/gtest.h>
 

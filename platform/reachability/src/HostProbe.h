@@ -1,19 +1,27 @@
 #pragma once
-// The system's answer for one host: name resolution with a deadline, then a route check.
+// The system's answer for one host: its addresses from the resolver, then a route check.
 
 #include "../ReachabilityMonitor.h"
+#include "HostName.h"
 
-#include <chrono>
+#include <sys/socket.h>
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::reachability_detail {
 
-// RFC 1123 host name (labels of letters, digits and inner hyphens, at most 253 characters,
-// one trailing dot allowed) or an IPv4/IPv6 literal.
-bool isValidHostName(const std::string& name);
+using Addresses = std::vector<sockaddr_storage>;
 
-// Reachable when getaddrinfo resolves the name within the budget and a UDP connect (which
-// sends nothing) finds a route to one of its addresses. Never blocks longer than the budget.
-ReachabilityFlags probeHost(const std::string& host, std::chrono::milliseconds budget);
+// The address an IP literal stands for, without asking anyone; nothing for a name.
+std::optional<Addresses> literalAddresses(const std::string& host);
+
+// Asks the system resolver (getaddrinfo) and waits as long as it takes. Empty when the
+// name does not resolve.
+Addresses resolve(const std::string& host);
+
+// Reachable when one of the addresses has a usable route now; fast, asks no resolver.
+ReachabilityFlags flagsFor(const Addresses& addresses);
 
 }  // namespace platform::reachability_detail

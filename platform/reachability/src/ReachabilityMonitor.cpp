@@ -1,8 +1,10 @@
 #include "../ReachabilityMonitor.h"
 
-#include "../ReachabilityTesting.h"
 #include "HostProbe.h"
 #include "NetlinkWatch.h"
+#include "ResolverWatch.h"
+
+#include "platform/foundation/SystemLog.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,37 +14,55 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <deque>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace platform {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using reachability_detail::Addresses;
 
 namespace {
-constexpr auto kQueryBudget = 2000ms;
 // A link change comes as a burst of link, address and route messages: wait until it has
 // been quiet this long, but not longer than the cap, before looking at the host again.
 constexpr auto kQuietGap = 40ms;
 constexpr auto kBurstCap = 300ms;
+// How long the report at start waits for the first lookup before it says what is known.
+constexpr auto kFirstAnswerWait = 1000ms;
+// A name that does not resolve is looked up again after these, doubling, while it fails.
+constexpr auto kFirstRetry = 1000ms;
+constexpr auto kLastRetry = 60000ms;
+
+int millisecondsUntil(Clock::time_point when) {
+    if (when == Clock::time_point::max()) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, 24 * 3600 * 1000));
+}
 }  // namespace
 
 struct ReachabilityMonitor::State {
     std::string host;
+    std::optional<Addresses> literal;  // an IP literal needs no lookup
     std::weak_ptr<ReachabilityMonitor> owner;
+    std::weak_ptr<State> self;  // what a lookup keeps of the monitor
 
-    std::mutex mutex;  // guards the handlers, started and injected
+    std::mutex mutex;  // guards everything below up to the descriptors
     Handler reachable;
     Handler unreachable;
-    bool started = false;
-    std::deque<ReachabilityFlags> injected;
+    bool running = false;    // the thread has been started
+    bool reporting = false;  // startNotifier has been called
+    std::optional<Addresses> known;    // the latest finished lookup, as the thread last took it
+    std::optional<Addresses> arrived;  // a finished lookup not yet taken by the thread
+    unsigned generation = 0;           // of the resolver configuration that lookups use
 
     std::atomic<bool> released{false};
     int wakeFd = -1;
     reachability_detail::NetlinkWatch netlink;
+    reachability_detail::ResolverWatch resolver;
 
     ~State() {
         if (wakeFd >= 0) close(wakeFd);
@@ -53,6 +73,16 @@ struct ReachabilityMonitor::State {
         std::uint64_t one = 1;
         ssize_t n = write(wakeFd, &one, sizeof one);
         (void)n;  // the counter only saturates; a wake-up is never lost
+    }
+
+    ReachabilityFlags flags() {
+        if (literal) return reachability_detail::flagsFor(*literal);
+        std::optional<Addresses> addresses;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            addresses = known;
+        }
+        return addresses ? reachability_detail::flagsFor(*addresses) : ReachabilityFlags{};
     }
 
     // Calls one handler; false once the monitor has been released.
@@ -69,73 +99,188 @@ struct ReachabilityMonitor::State {
         return !released;
     }
 
-    // Runs injected reports; false once released.
-    bool drainWake() {
-        std::uint64_t count;
-        ssize_t n = read(wakeFd, &count, sizeof count);
-        (void)n;
-        for (;;) {
-            if (released) return false;
-            ReachabilityFlags flags;
-            {
-                std::lock_guard<std::mutex> g(mutex);
-                if (injected.empty()) return true;
-                flags = injected.front();
-                injected.pop_front();
-            }
-            if (!report(flags)) return false;
+    // Opens what the thread listens to and starts it; with the mutex held.
+    bool startThread(std::shared_ptr<State> self, std::string& failure) {
+        if (running) return true;
+        if (!netlink.open()) {
+            failure = std::string("no netlink route socket: ") + std::strerror(errno);
+            return false;
         }
+        if (!resolver.open())
+            systemLog("Reachability monitor for " + host + ": resolver configuration not watched: " +
+                      std::strerror(errno));
+        if (wakeFd >= 0) close(wakeFd);  // left by a thread that ended on an error
+        wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd < 0) {
+            failure = std::string("no eventfd: ") + std::strerror(errno);
+            netlink.close();
+            resolver.close();
+            return false;
+        }
+        try {
+            std::thread(&State::run, std::move(self)).detach();
+        } catch (const std::system_error& e) {
+            failure = std::string("no thread: ") + e.what();
+            netlink.close();
+            resolver.close();
+            close(wakeFd);
+            wakeFd = -1;
+            return false;
+        }
+        running = true;
+        return true;
     }
 
     static void run(std::shared_ptr<State> s) {
-        ReachabilityFlags last = reachability_detail::probeHost(s->host, kQueryBudget);
-        if (!s->report(last)) return;
-        pollfd fds[2] = {{s->netlink.fd(), POLLIN, 0}, {s->wakeFd, POLLIN, 0}};
-        for (;;) {
-            fds[0].revents = fds[1].revents = 0;
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return;
+        if (auto failure = s->loop()) systemLog("Reachability monitor for " + s->host + " stopped: " + *failure);
+        std::lock_guard<std::mutex> g(s->mutex);
+        s->running = false;
+    }
+
+    // What the thread alone keeps.
+    bool lookupRunning = false;
+    bool lookupAgain = false;
+    Clock::time_point retryAt = Clock::time_point::max();
+    std::chrono::milliseconds retryDelay = kFirstRetry;
+
+    // A lookup of its own, one at a time for one resolver configuration: it may take as long
+    // as the resolver does, and it keeps no more than a weak reference, so a released monitor
+    // never waits for it. A new configuration starts a lookup at once and drops the answer of
+    // one that still runs with the old.
+    void lookUp(bool newConfiguration = false) {
+        if (literal) return;
+        retryAt = Clock::time_point::max();
+        unsigned forGeneration;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            if (newConfiguration) ++generation;
+            forGeneration = generation;
+        }
+        if (lookupRunning && !newConfiguration) {
+            lookupAgain = true;
+            return;
+        }
+        try {
+            std::thread([weak = self, name = host, forGeneration] {
+                Addresses found = reachability_detail::resolve(name);
+                if (auto state = weak.lock()) {
+                    {
+                        std::lock_guard<std::mutex> g(state->mutex);
+                        if (state->generation != forGeneration) return;
+                        state->arrived = std::move(found);
+                    }
+                    state->wake();
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            retryAt = Clock::now() + retryDelay;  // no thread now: try again later
+            return;
+        }
+        lookupRunning = true;
+        lookupAgain = false;
+    }
+
+    // Takes a finished lookup; false once released.
+    bool takeWake() {
+        std::uint64_t count;
+        ssize_t n = read(wakeFd, &count, sizeof count);
+        (void)n;
+        if (released) return false;
+        std::optional<Addresses> found;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            found.swap(arrived);
+            if (found) known = *found;
+        }
+        if (found) {
+            lookupRunning = false;
+            if (found->empty()) {
+                retryAt = Clock::now() + retryDelay;
+                retryDelay = std::min(retryDelay * 2, kLastRetry);
+            } else {
+                retryDelay = kFirstRetry;
             }
-            if ((fds[1].revents & POLLIN) && !s->drainWake()) return;
+            if (lookupAgain) lookUp();
+        }
+        return true;
+    }
+
+    bool lastLookupFailed() {
+        std::lock_guard<std::mutex> g(mutex);
+        return known && known->empty();
+    }
+
+    // Gives nothing when released, else what failed.
+    std::optional<std::string> loop() {
+        lookUp();
+        bool reported = false;
+        bool wasReporting = false;
+        ReachabilityFlags last;
+        auto firstReportBy = Clock::time_point::max();
+        pollfd fds[3] = {{netlink.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {resolver.fd(), POLLIN, 0}};
+        for (;;) {
+            if (released) return std::nullopt;
+            bool isReporting, hasAnswer;
+            {
+                std::lock_guard<std::mutex> g(mutex);
+                isReporting = reporting;
+                hasAnswer = literal || known;
+            }
+            if (isReporting && !wasReporting) {
+                wasReporting = true;
+                firstReportBy = Clock::now() + kFirstAnswerWait;
+            }
+            if (isReporting && (hasAnswer || Clock::now() >= firstReportBy)) {
+                firstReportBy = Clock::time_point::max();
+                ReachabilityFlags now = flags();
+                if (!reported || now != last) {
+                    reported = true;
+                    last = now;
+                    if (!report(now)) return std::nullopt;
+                }
+            }
+            if (Clock::now() >= retryAt) lookUp();
+
+            for (auto& f : fds) f.revents = 0;
+            int r = poll(fds, 3, millisecondsUntil(std::min(retryAt, firstReportBy)));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return std::string("poll failed: ") + std::strerror(errno);
+            }
+            if ((fds[1].revents & POLLIN) && !takeWake()) return std::nullopt;
+            if ((fds[2].revents & POLLIN) && resolver.drain()) {
+                retryDelay = kFirstRetry;
+                lookUp(true);
+            }
+            if (fds[0].revents & POLLNVAL) return std::string("netlink socket lost");
             if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
-            s->netlink.drain();
+            netlink.drain();
             const auto burstEnd = Clock::now() + kBurstCap;
             for (;;) {
                 auto left = std::chrono::duration_cast<std::chrono::milliseconds>(burstEnd - Clock::now());
                 if (left <= 0ms) break;
                 fds[0].revents = fds[1].revents = 0;
-                int r = poll(fds, 2, static_cast<int>(std::min(left, std::chrono::milliseconds(kQuietGap)).count()));
+                r = poll(fds, 2, static_cast<int>(std::min(left, std::chrono::milliseconds(kQuietGap)).count()));
                 if (r == 0) break;
-                if (r < 0 && errno != EINTR) return;
-                if ((fds[1].revents & POLLIN) && !s->drainWake()) return;
-                if (fds[0].revents & (POLLIN | POLLERR)) s->netlink.drain();
+                if (r < 0 && errno != EINTR) return std::string("poll failed: ") + std::strerror(errno);
+                if ((fds[1].revents & POLLIN) && !takeWake()) return std::nullopt;
+                if (fds[0].revents & (POLLIN | POLLERR)) netlink.drain();
             }
-            ReachabilityFlags now = reachability_detail::probeHost(s->host, kQueryBudget);
-            if (s->released) return;
-            if (now != last) {
-                last = now;
-                if (!s->report(now)) return;
+            // The network changed: a name that did not resolve may resolve now.
+            if (lastLookupFailed()) {
+                retryDelay = kFirstRetry;
+                lookUp();
             }
         }
     }
 };
 
-namespace {
-std::mutex& liveMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::vector<std::weak_ptr<ReachabilityMonitor::State>>& liveStates() {
-    static auto* v = new std::vector<std::weak_ptr<ReachabilityMonitor::State>>;
-    return *v;
-}
-}  // namespace
-
 std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::reachabilityWithHostname(const std::string& hostname) {
     if (!reachability_detail::isValidHostName(hostname)) return nullptr;
     auto state = std::make_shared<State>();
     state->host = hostname;
+    state->literal = reachability_detail::literalAddresses(hostname);
+    state->self = state;
     std::shared_ptr<ReachabilityMonitor> monitor(new ReachabilityMonitor(state));
     state->owner = monitor;
     return monitor;
@@ -163,55 +308,31 @@ void ReachabilityMonitor::setUnreachableBlock(Handler handler) {
 }
 
 bool ReachabilityMonitor::startNotifier() {
-    std::lock_guard<std::mutex> g(state_->mutex);
-    if (state_->started) return true;
-    if (!state_->netlink.open()) return false;
-    state_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (state_->wakeFd < 0) {
-        state_->netlink.close();
-        return false;
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> g(state_->mutex);
+        if (state_->reporting) return true;
+        if (state_->startThread(state_, failure)) {
+            state_->reporting = true;
+            state_->wake();
+            return true;
+        }
     }
-    try {
-        std::thread(&State::run, state_).detach();
-    } catch (const std::system_error&) {
-        state_->netlink.close();
-        close(state_->wakeFd);
-        state_->wakeFd = -1;
-        return false;
-    }
-    state_->started = true;
-    std::lock_guard<std::mutex> lg(liveMutex());
-    auto& live = liveStates();
-    live.erase(std::remove_if(live.begin(), live.end(), [](const auto& w) { return w.expired(); }), live.end());
-    live.push_back(state_);
-    return true;
+    systemLog("Reachability monitor for " + state_->host + " cannot start: " + failure);
+    return false;
 }
 
 bool ReachabilityMonitor::isReachable() const { return currentFlags().isReachable(); }
 
 ReachabilityFlags ReachabilityMonitor::currentFlags() const {
-    return reachability_detail::probeHost(state_->host, kQueryBudget);
+    if (!state_->literal) {
+        // A monitor that is only asked still needs its thread to look the name up; without
+        // one the answer is what is known.
+        std::string failure;
+        std::lock_guard<std::mutex> g(state_->mutex);
+        if (!state_->running) state_->startThread(state_, failure);
+    }
+    return state_->flags();
 }
 
 }  // namespace platform
-
-namespace platform::reachability_testing {
-
-void injectReport(ReachabilityFlags flags) {
-    std::vector<std::shared_ptr<ReachabilityMonitor::State>> states;
-    {
-        std::lock_guard<std::mutex> g(liveMutex());
-        for (auto& w : liveStates())
-            if (auto s = w.lock()) states.push_back(std::move(s));
-    }
-    for (auto& s : states) {
-        if (s->released) continue;
-        {
-            std::lock_guard<std::mutex> g(s->mutex);
-            s->injected.push_back(flags);
-        }
-        s->wake();
-    }
-}
-
-}  // namespace platform::reachability_testing

@@ -87,6 +87,10 @@ bool TestNetwork::setLink(bool up) const {
     return run({"ip", "-n", name_, "link", "set", kClientLink, up ? "up" : "down"}) == 0;
 }
 
+bool TestNetwork::setPeerLink(bool up) const {
+    return run({"ip", "-n", peer_, "link", "set", "orv1", up ? "up" : "down"}) == 0;
+}
+
 std::vector<std::string> TestNetwork::inClient(std::vector<std::string> argv) const {
     argv.insert(argv.begin(), {"ip", "netns", "exec", name_});
     return argv;
@@ -119,6 +123,15 @@ int runTestAgain(const std::string& testName, const std::vector<std::string>& pr
 std::string currentTestName() {
     auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+std::string peerOf(const std::string& clientNamespace) { return clientNamespace + "-p"; }
+
+bool rewriteNamespaceFile(const std::string& clientNamespace, const std::string& file, const std::string& text) {
+    std::ofstream out("/etc/netns/" + clientNamespace + "/" + file, std::ios::in | std::ios::out | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
 }
 
 std::string childNamespace() {

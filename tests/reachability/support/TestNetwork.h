@@ -31,6 +31,8 @@ public:
     const std::string& peerName() const { return peer_; }
 
     bool setLink(bool up) const;
+    // The peer's end of the link: down, the client's end loses its carrier (a pulled cable).
+    bool setPeerLink(bool up) const;
     // argv run inside the client (with its /etc files) or the peer namespace.
     std::vector<std::string> inClient(std::vector<std::string> argv) const;
     std::vector<std::string> inPeer(std::vector<std::string> argv) const;
@@ -54,6 +56,13 @@ std::string currentTestName();
 
 // The namespace a re-run test binary is in, or "" in the parent run.
 std::string childNamespace();
+
+// The peer namespace of a client namespace.
+std::string peerOf(const std::string& clientNamespace);
+
+// Rewrites /etc/netns/<namespace>/<file> in place (same inode), so that a process in the
+// namespace, which sees it mounted over /etc/<file>, sees the change at once.
+bool rewriteNamespaceFile(const std::string& clientNamespace, const std::string& file, const std::string& text);
 
 // Resolver address used by blackHoleResolver.
 constexpr const char* kSilentResolver = "127.0.0.53";

@@ -4,7 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
-#include "platform/reachability/ReachabilityTesting.h"
+#include "ReachabilityTesting.h"
 #include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"
 #include "platform/webkit/WebViewImpl.h"

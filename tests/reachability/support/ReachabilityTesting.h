@@ -1,8 +1,9 @@
 #pragma once
-// Test instrumentation for code built on ReachabilityMonitor: stands in for the system's
-// answer and makes started monitors report, without touching the network.
+// A stand-in for the reachability monitor, for tests of code built on it: a test binary (or a
+// test build of a bundle) links libreachability_scripted instead of platform::reachability and
+// says here what the monitors answer and report. Nothing of it is in the shipped library.
 
-#include "ReachabilityMonitor.h"
+#include "platform/reachability/ReachabilityMonitor.h"
 
 #include <functional>
 #include <optional>
@@ -10,8 +11,8 @@
 
 namespace platform::reachability_testing {
 
-// While set, every probe (queries and the reports of started monitors) takes its flags from
-// here; std::nullopt from the function falls back to the system. Pass nullptr to clear.
+// What every query and every report at start gives from now on; std::nullopt from the
+// function, or no function (nullptr), gives "not reachable".
 void setProbeOverride(std::function<std::optional<ReachabilityFlags>(const std::string& host)> probe);
 
 // Every started monitor makes one report with these flags on its own thread, as after a
