@@ -1,32 +1,26 @@
 // Start-up, steady CPU and memory of the screen saver's host side by side with a bare WebKitGTK
-// window and with surf, all showing the bundle's local page. Run by run-benchmarks inside a
-// network namespace with a virtual display.
+// window and with surf, all showing the bundle's local page; with --soak, the RSS of saver-host
+// and the bare window over a long run. Run by run-benchmarks inside a network namespace with a
+// virtual display.
+#include "BenchProcess.h"
+#include "MemorySoak.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+using namespace bench;
 
 namespace {
 
@@ -34,80 +28,6 @@ long long realtimeNs() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // its stdout
-};
-
-Child spawn(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    Child c;
-    if (posix_spawnp(&c.pid, args[0], &actions, nullptr, args.data(), environ) != 0) c.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    c.out = fds[0];
-    return c;
-}
-
-std::map<pid_t, pid_t> parents() {
-    std::map<pid_t, pid_t> out;
-    DIR* d = opendir("/proc");
-    while (dirent* e = readdir(d)) {
-        pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t close = s.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(s.substr(close + 2));
-        char state;
-        pid_t ppid;
-        rest >> state >> ppid;
-        out[pid] = ppid;
-    }
-    closedir(d);
-    return out;
-}
-
-std::vector<pid_t> tree(pid_t root) {
-    auto p = parents();
-    std::vector<pid_t> out{root};
-    for (size_t i = 0; i < out.size(); ++i)
-        for (const auto& [pid, ppid] : p)
-            if (ppid == out[i]) out.push_back(pid);
-    return out;
-}
-
-long long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = s.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(s.substr(close + 2));
-    std::vector<std::string> f;
-    std::string x;
-    while (rest >> x) f.push_back(x);
-    // fields after ")" start at field 3 (state); utime and stime are fields 14 and 15
-    return f.size() > 13 ? std::atoll(f[11].c_str()) + std::atoll(f[12].c_str()) : 0;
-}
-
-long rssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 bool readLoaded(int fd, long long& at, double timeoutSeconds) {
@@ -178,28 +98,6 @@ bool waitSurfLoaded(const std::string& title, long long& at, double timeoutSecon
     return found;
 }
 
-void stop(Child& c) {
-    if (c.pid <= 0) return;
-    auto family = tree(c.pid);
-    kill(c.pid, SIGTERM);
-    int status;
-    for (int i = 0; i < 200 && waitpid(c.pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(c.pid, &status, WNOHANG) == 0) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, &status, 0);
-    }
-    // Its web processes end with it; wait so that they do not count in the next run.
-    for (int i = 0; i < 100; ++i) {
-        bool any = false;
-        for (size_t k = 1; k < family.size(); ++k) any = any || kill(family[k], 0) == 0;
-        if (!any) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    close(c.out);
-    c.pid = -1;
-}
-
 struct Candidate {
     std::string name;
     std::vector<std::string> startupArgv;  // prints "loaded", or surf
@@ -222,12 +120,19 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: saver-bench DIST_DIR BENCH_BIN_DIR SECONDS\n");
+    const bool soak = argc == 5 && std::strcmp(argv[1], "--soak") == 0;
+    if (argc != 4 && !soak) {
+        std::fprintf(stderr, "usage: saver-bench DIST_DIR BENCH_BIN_DIR SECONDS\n"
+                             "       saver-bench --soak MINUTES DIST_DIR BENCH_BIN_DIR\n");
         return 2;
     }
-    const std::string dist = argv[1], bin = argv[2];
-    const double seconds = std::atof(argv[3]);
+    const std::string dist = argv[soak ? 3 : 1], bin = argv[soak ? 4 : 2];
+    const double seconds = soak ? 0 : std::atof(argv[3]);
+    const double soakMinutes = soak ? std::atof(argv[2]) : 0;
+    if (soak && !(soakMinutes >= 1)) {
+        std::fprintf(stderr, "saver-bench: --soak needs at least 1 minute, not \"%s\"\n", argv[2]);
+        return 2;
+    }
     const std::string bundle = dist + "/Brennex-Orvellum.saver";
     const std::string page = "file://" + bundle + "/Contents/Resources/public/screensaver.html?screensaver=1";
     if (access((bundle + "/Contents/Info.plist").c_str(), R_OK) != 0 || bundle.find(' ') != std::string::npos) {
@@ -239,6 +144,11 @@ int main(int argc, char** argv) {
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+
+    if (soak)
+        return runMemorySoak({{"saver-host", {dist + "/saver-host", "--size", "1024x768", bundle}},
+                              {"bare WebKitGTK", {bin + "/bench-bare-webkit", page}}},
+                             soakMinutes, 10, 5);
 
     std::vector<Candidate> candidates = {
         {"saver-host", {bin + "/bench-saver-host", bundle}, {dist + "/saver-host", "--size", "1024x768", bundle}, false},
