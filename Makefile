@@ -20,7 +20,7 @@ run: build
 	bash scripts/run $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	bash tests/run-suite $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -40,7 +40,6 @@ const platform::Rect kFrame = platform::makeRect(0, 0, 640, 400);
 }  // namespace
 
 TEST(TelvaViewPage, AddressFollowsTheWatcherAndThePreviewFlag) {
-    if (!inFreshProcess()) return;
     struct Case { bool reachable, preview; std::string address; } cases[] = {
         {true, false, remotePageAddress()},
         {true, true, remotePageAddress()},
@@ -76,7 +75,6 @@ TEST(TelvaViewPage, AddressFollowsTheWatcherAndThePreviewFlag) {
 }
 
 TEST(TelvaViewPage, FirstRequestComesBeforeTheSubviewAndTheTimer) {
-    if (!inFreshProcess()) return;
     probeSays(false);
     Events events;
     auto view = makeView(kFrame, false);
@@ -109,7 +107,6 @@ TEST(TelvaViewPage, FirstRequestComesBeforeTheSubviewAndTheTimer) {
 }
 
 TEST(TelvaViewPage, EveryNotificationRequestsThePageAgain) {
-    if (!inFreshProcess()) return;
     probeSays(false);
     Events events;
     auto full = makeView(kFrame, false);
@@ -145,7 +142,6 @@ TEST(TelvaViewPage, EveryNotificationRequestsThePageAgain) {
 }
 
 TEST(TelvaViewHost, AnimationStopsAtEveryFrameAndThereIsNoConfigureSheet) {
-    if (!inFreshProcess()) return;
     auto view = makeView(kFrame, false);
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->hasConfigureSheet());
@@ -166,7 +162,6 @@ TEST(TelvaViewHost, AnimationStopsAtEveryFrameAndThereIsNoConfigureSheet) {
 }
 
 TEST(TelvaViewPage, ACommittedFailureLogsOneLineAndNothingElse) {
-    if (!inFreshProcess()) return;
     // The page commits with its first chunk, then stalls until the request's time-out stops it.
     TinyHttpServer server(
         [](const std::string&) {

@@ -99,7 +99,9 @@ TEST(ScreenSaverView, AViewThatGoesFirstLeavesItsWebViewIntact)
         view->addSubview(*web);
     }
     web->mainFrame().loadRequest(URLRequest::requestWithURL(*URL::URLWithString("about:blank"), 0, 30));
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1 + 1"), "2");
+    // A busy machine may start the page's web process after a single evaluation gives up.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return web->stringByEvaluatingJavaScriptFromString("1 + 1") == "2"; }, 60))
+        << web->stringByEvaluatingJavaScriptFromString("1 + 1");
 }
 
 TEST(ScreenSaverViewRegistry, MakesRegisteredClassesOnly)

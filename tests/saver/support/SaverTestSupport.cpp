@@ -213,17 +213,6 @@ void TinyHttpServer::serve() {
 
 }  // namespace savertest
 
-#include "TestNetwork.h"
-
-namespace savertest {
-bool inFreshProcess() {
-    if (std::getenv("ORVELLUM_SAVER_FRESH_PROCESS")) return true;
-    int status = testnet::runTestAgain(testnet::currentTestName(), {}, "ORVELLUM_SAVER_FRESH_PROCESS", "1");
-    EXPECT_EQ(status, 0) << "the run in a fresh process failed (its output is above)";
-    return false;
-}
-}  // namespace savertest
-
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>

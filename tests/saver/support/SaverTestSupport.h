@@ -105,13 +105,6 @@ private:
 }  // namespace savertest
 
 namespace savertest {
-// Views live on after their test (their timers hold them), so a test that makes views runs
-// in a fresh process of its own: in the parent run this runs the current test again alone and
-// checks that it passed, giving false; in that process it gives true.
-bool inFreshProcess();
-}  // namespace savertest
-
-namespace savertest {
 // A child program with stdout and stderr in a file; ended by its pid.
 class Process {
 public:
