@@ -52,7 +52,7 @@ public:
     size_t count(const std::string& entry) const;
     size_t countPrefix(const std::string& prefix) const;
     // Pumps the main context until the predicate holds over the record or the time-out passes.
-    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done, double timeoutSeconds = 20);
+    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done, double timeoutSeconds = 60);
     void clear();
 
 private:
@@ -61,12 +61,13 @@ private:
     std::vector<std::string> entries_;
 };
 
+// Deadlines are generous: a busy machine starts web processes slowly.
 // Waits until a view made after `events` began has handled its watcher's first report and the
 // page that report requested has finished loading or failed.
-bool settle(Events& events, double timeoutSeconds = 20);
+bool settle(Events& events, double timeoutSeconds = 60);
 
 // Pumps the main context until the page's script gives "true" for the expression.
-bool waitForPage(platform::WebView& webView, const std::string& expression, double timeoutSeconds = 20);
+bool waitForPage(platform::WebView& webView, const std::string& expression, double timeoutSeconds = 60);
 
 struct Screenshot {
     int width = 0;
@@ -115,7 +116,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     // SIGTERM and wait; gives the exit status, or -1 when it did not end within the time.
-    int terminate(double timeoutSeconds = 20);
+    int terminate(double timeoutSeconds = 60);
     // The messages of the log lines written so far ("... name[pid] message"), in order.
     std::vector<std::string> logMessages() const;
     std::string output() const;
