@@ -169,7 +169,7 @@ TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
             Screenshot shot = grabScreen();
             for (const auto& b : boxes) {
                 int area = b[2] * b[3];
-                if (shot.countColour(0xff00ff, wx + b[0], wy + b[1], wx + b[0] + b[2], wy + b[1] + b[3]) < area * 8 / 10)
+                if (shot.countColour(testsupport::Rgb{255, 0, 255}, wx + b[0], wy + b[1], wx + b[0] + b[2], wy + b[1] + b[3]) < area * 8 / 10)
                     return false;
             }
             return true;

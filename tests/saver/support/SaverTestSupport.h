@@ -6,6 +6,8 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/screensaver/ScreenSaverView.h"
 
+#include "ScreenGrab.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,16 +71,10 @@ bool settle(Events& events, double timeoutSeconds = 60);
 // Pumps the main context until the page's script gives "true" for the expression.
 bool waitForPage(platform::WebView& webView, const std::string& expression, double timeoutSeconds = 60);
 
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    // Pixels of the colour (each channel within tolerance) inside the rectangle.
-    int countColour(std::uint32_t rgb, int x0, int y0, int x1, int y1, int tolerance = 8) const;
-};
+using testsupport::Rgb;
+using testsupport::Screenshot;
 // The root window of $DISPLAY.
-Screenshot grabScreen();
+using testsupport::grabScreen;
 
 // Serves canned answers on 127.0.0.1 from a thread of its own.
 class TinyHttpServer {
