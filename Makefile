@@ -24,7 +24,7 @@ run: build
 	bash scripts/run $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	bash tests/run-suite $(BUILD) $(JOBS)
 
 bench:
 	$(MAKE) build BENCHMARKS=ON PACKAGE_LISTS="scripts/debian-packages scripts/bench-packages"

@@ -1,8 +1,14 @@
-# orvellum_add_gtest(TARGET [DISPLAY] [ROOT] SOURCES ... LIBS ...)
-#   DISPLAY: runs under its own Xvfb with HOME and the XDG folders in a temporary folder.
-#   ROOT:    marks tests that create namespaces; they skip themselves when not root.
+# orvellum_add_gtest(TARGET [DISPLAY] [ROOT] [TIMEOUT seconds] SOURCES ... LIBS ...)
+#   Each case of the binary is a CTest entry of its own ("TARGET.Suite.Case"), run in a process
+#   of its own with HOME and the XDG folders in a temporary folder (tests/run-isolated).
+#   DISPLAY: each case runs under an Xvfb of its own (label "display").
+#   ROOT:    the binary holds cases that need root (label "root"); without root those cases
+#            skip themselves, saying why, and ctest lists them as skipped.
+#   TIMEOUT: seconds per case (600 unless given).
+# tests/run-suite runs them all; in CI it fails on a skipped case.
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
+include(GoogleTest)
 
 set(ORVELLUM_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/run-isolated)
 
@@ -15,12 +21,27 @@ function(orvellum_add_gtest name)
     ORVELLUM_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ORVELLUM_DIST_DIR="${ORVELLUM_DIST_DIR}")
   set(mode plain)
+  set(labels "")
   if(T_DISPLAY)
     set(mode display)
+    list(APPEND labels display)
   endif()
-  add_test(NAME ${name} COMMAND ${ORVELLUM_TEST_WRAPPER} ${mode} $<TARGET_FILE:${name}>)
+  if(T_ROOT)
+    list(APPEND labels root)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # The wrapper runs every case; listing the cases needs neither a display nor root.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ORVELLUM_TEST_WRAPPER};${mode}")
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_LIST ${name}_CASES DISCOVERY_TIMEOUT 120)
+  # The discovery's own properties cannot carry a list (the labels), so the cases get theirs
+  # from a file that ctest reads after the discovered list.
+  set(properties " TIMEOUT ${T_TIMEOUT}")
+  if(labels)
+    string(APPEND properties " LABELS [==[${labels}]==]")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${file} "if(${name}_CASES)\n  set_tests_properties(\${${name}_CASES} PROPERTIES${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -8,12 +8,16 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "Pictures.h"
+#include "Spawn.h"
 #include "TempFolder.h"
-#include "ofImage.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+
+using testsupport::ChildProcess;
+using testsupport::runProgram;
 
 namespace {
 
@@ -107,10 +111,7 @@ void closeWindowLikeAWindowManager(const std::string& windowId) {
 }
 
 std::string pictureFile(const TempFolder& tmp, const std::string& name) {
-    std::vector<unsigned char> px(4 * 4 * 3, 200);
-    ofImage image;
-    image.setFromPixels(px.data(), 4, 4, 3);
-    image.saveImage(tmp / name);
+    testsupport::writeSolidPng(tmp / name, 4, 4, {200, 200, 200});
     return tmp / name;
 }
 

@@ -4,7 +4,11 @@
 
 #include <functional>
 
+#include "Pictures.h"
 #include "ofMain.h"
+
+using testsupport::solidPicture;
+using testsupport::writeSolidPng;
 
 namespace {
 
@@ -50,18 +54,6 @@ Frame render(std::function<void()> paint) {
     return app->frame;  // the kit still owns app; the next run releases it
 }
 
-ofImage solid(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-    std::vector<unsigned char> data(static_cast<std::size_t>(w) * h * 3);
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        data[i] = r;
-        data[i + 1] = g;
-        data[i + 2] = b;
-    }
-    ofImage image;
-    image.setFromPixels(data.data(), w, h, 3);
-    return image;
-}
-
 int countMatching(const Frame& f, int r, int g, int b, int tolerance = 2) {
     int n = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -103,7 +95,7 @@ TEST_F(Drawing, PictureAtItsOwnSizeKeepsEveryPixel) {
 }
 
 TEST_F(Drawing, ScaledPictureAtAHalfPixelCoversFifteenByFifteen) {
-    ofImage icon = solid(30, 30, 250, 250, 250);
+    ofImage icon = solidPicture(30, 30, {250, 250, 250});
     const Frame f = render([&] { icon.draw(ofVec3f(100.5f, 50.5f), 15, 15); });
     EXPECT_EQ(countMatching(f, 250, 250, 250), 15 * 15);
     EXPECT_TRUE(f.is(107, 57, 250, 250, 250));
@@ -112,7 +104,7 @@ TEST_F(Drawing, ScaledPictureAtAHalfPixelCoversFifteenByFifteen) {
 }
 
 TEST_F(Drawing, PicturesAreTintedByTheCurrentColour) {
-    ofImage white = solid(10, 10, 255, 255, 255);
+    ofImage white = solidPicture(10, 10, {255, 255, 255});
     const Frame f = render([&] {
         ofSetColor(255, 0, 0);
         white.draw(0, 0);
@@ -214,7 +206,7 @@ TEST_F(Drawing, UnloadedPicturesAndFontsDrawNothingAndSaySoEachTime) {
 TEST_F(Drawing, PictureLoadedFromAFileDraws) {
     const std::string path = std::string(std::getenv("ORVELLUM_TEST_TMP") ? std::getenv("ORVELLUM_TEST_TMP") : "/tmp") +
                              "/drawn.png";
-    solid(3, 3, 0, 0, 255).saveImage(path);
+    writeSolidPng(path, 3, 3, {0, 0, 255});
     ofImage loaded(path);
     const Frame f = render([&] { loaded.draw(30, 30); });
     EXPECT_TRUE(f.is(31, 31, 0, 0, 255));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +95,7 @@ TEST(Directory, KeepsTheSystemsReadOrderAndTheGivenPath) {
     EXPECT_EQ(noSlash.getPath(0), tmp.path() + "/" + readOrder[0]);
 }
 
-TEST(Directory, MissingOrUnreadableFolderLogsAndListsNothing) {
+TEST(Directory, MissingFolderOrAFileInItsPlaceLogsAndListsNothing) {
     TempFolder tmp;
     testing::internal::CaptureStderr();
     ofDirectory missing(tmp.path() + "/not/here/");
@@ -111,17 +113,31 @@ TEST(Directory, MissingOrUnreadableFolderLogsAndListsNothing) {
     err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[ error ] ofDirectory: listDir(): couldn't read folder \"" + file + "\""), std::string::npos)
         << err;
+}
 
-    if (geteuid() == 0) GTEST_SKIP() << "root reads folders without read permission";
+// Root reads any folder; without its two file-access capabilities it meets the folder's mode
+// as any user does. The listing runs in a child that gives them up, so this holds as root too.
+static void dropFileAccessOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
+    syscall(SYS_capset, &header, data);
+}
+
+TEST(Directory, UnreadableFolderLogsAndListsNothing) {
+    TempFolder tmp;
     fs::create_directory(tmp / "locked");
     tmp.write("locked/a.png");
     chmod((tmp / "locked").c_str(), 0);
-    testing::internal::CaptureStderr();
-    ofDirectory locked(tmp / "locked");
-    locked.allowExt("png");
-    EXPECT_NO_THROW(EXPECT_EQ(locked.listDir(), 0));
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("couldn't read folder"), std::string::npos) << err;
+    EXPECT_EXIT(
+        {
+            dropFileAccessOverride();
+            ofDirectory locked(tmp / "locked");
+            locked.allowExt("png");
+            std::exit(locked.listDir() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "couldn't read folder");
 }
 
 TEST(File, DoesFileExist) {

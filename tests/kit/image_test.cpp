@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::ChildProcess;
+
 // A w by h RGBA picture whose pixels tell their own position.
 ofImage gradient(int w, int h) {
     std::vector<unsigned char> data(static_cast<std::size_t>(w) * h * 4);

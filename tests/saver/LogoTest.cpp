@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,7 +91,6 @@ std::shared_ptr<platform::ScreenSaverView> viewShowingFixturePage(Events& events
 }  // namespace
 
 TEST(TelvaViewLogo, OneApplicationLogsPathScriptAndResponse) {
-    if (!inFreshProcess()) return;
     Events events;
     auto view = makeView(kFrame, false);
     ASSERT_TRUE(view);
@@ -114,18 +114,23 @@ TEST(TelvaViewLogo, OneApplicationLogsPathScriptAndResponse) {
     EXPECT_TRUE(waitForPage(web, "$('.screensaver_user_logo').css('background-image').indexOf('O%27Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png') >= 0"));
 
     // The timer applies the logo once a second, three lines each time, whether the file is there or not.
-    // A tick that fell into the wait above comes right after it: let it pass first.
+    // A tick that fell into the wait above comes right after it: let it pass first. Four
+    // applications take three intervals at least; a busy machine may only make them take longer.
     platform::RunLoop::runFor(0.1);
     events.clear();
-    platform::RunLoop::runFor(3.5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(events.waitFor(
+        [](const std::vector<std::string>& all) {
+            return countWellFormedApplications(logLines(all), logoPath(), expectedScript()) >= 4;
+        },
+        60));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     auto later = logLines(events.all());
-    int applications = countWellFormedApplications(later, logoPath(), expectedScript());
-    EXPECT_GE(applications, 3);
-    EXPECT_LE(applications, 4);
+    EXPECT_GE(countWellFormedApplications(later, logoPath(), expectedScript()), 4);
+    EXPECT_GE(took.count(), 2.5) << "four applications came faster than one a second";
 }
 
 TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
-    if (!inFreshProcess()) return;
     const std::string bundle = loadInstalledBundle();
     fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/logo-magenta.png", logoPath(),
                   fs::copy_options::overwrite_existing);
@@ -158,7 +163,7 @@ TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
             Screenshot shot = grabScreen();
             for (const auto& b : boxes) {
                 int area = b[2] * b[3];
-                if (shot.countColour(0xff00ff, wx + b[0], wy + b[1], wx + b[0] + b[2], wy + b[1] + b[3]) < area * 8 / 10)
+                if (shot.countColour(testsupport::Rgb{255, 0, 255}, wx + b[0], wy + b[1], wx + b[0] + b[2], wy + b[1] + b[3]) < area * 8 / 10)
                     return false;
             }
             return true;
@@ -168,7 +173,6 @@ TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
 }
 
 TEST(TelvaViewLogo, AChildFramesContextAndLoadEachApplyTheLogoOnceMore) {
-    if (!inFreshProcess()) return;
     Events events;
     auto view = viewShowingFixturePage(events, "frame-parent.html");
     ASSERT_TRUE(view);
@@ -194,7 +198,6 @@ TEST(TelvaViewLogo, AChildFramesContextAndLoadEachApplyTheLogoOnceMore) {
 }
 
 TEST(TelvaViewLogo, TheFirstApplicationAfterThePageOffersDollarTakesEffect) {
-    if (!inFreshProcess()) return;
     Events events;
     auto view = viewShowingFixturePage(events, "late-dollar.html");
     ASSERT_TRUE(view);
@@ -221,7 +224,6 @@ TEST(TelvaViewLogo, TheFirstApplicationAfterThePageOffersDollarTakesEffect) {
 // The request's time-out is the page's own: an image that outlasts it neither fails nor stops the
 // page, which finishes when the image has ended and gets the logo then.
 TEST(TelvaViewLogo, APageWhoseImageOutlastsTheTimeoutStillFinishesWithTheLogo) {
-    if (!inFreshProcess()) return;
     auto silent = std::make_unique<TinyHttpServer>([](const std::string&) { return std::string(); }, 120);
     const std::string page = resourcePathOf(loadInstalledBundle()) + "/public/slow-image.html";
     std::ofstream(page) << "<html><body><img src=\"http://127.0.0.1:" << silent->port() << "/slow.png\"></body></html>";

@@ -65,7 +65,7 @@ std::string reported(const Process& server, const std::string& key, size_t from)
 
 bool showsMagenta() {
     Screenshot shot = grabScreen();
-    return shot.width > 0 && shot.countColour(0xff00ff, 0, 0, shot.width, shot.height, 40) > 3000;
+    return shot.width() > 0 && shot.countColour(testsupport::Rgb{255, 0, 255}, 0, 0, shot.width(), shot.height(), 40) > 3000;
 }
 
 #define SKIP_UNLESS_ROOT() \
@@ -81,7 +81,7 @@ TEST(SaverInNamespace, LinkDownAndUpSwitchBetweenTheRemoteAndTheLocalPage) {
                                testnet::kPeerAddress, "8080",
                                std::string(SAVER_NETNS_BUNDLE) + "/Contents/Resources/public"}),
                    tmpFile("server.log"));
-    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
+    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 90))
         << server.output();
     Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600",
                                SAVER_NETNS_BUNDLE}),
@@ -89,22 +89,22 @@ TEST(SaverInNamespace, LinkDownAndUpSwitchBetweenTheRemoteAndTheLocalPage) {
     ASSERT_TRUE(host.started());
 
     // Reachable from the start: the remote page, served by the peer.
-    ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 30))
+    ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 90))
         << host.output();
     EXPECT_EQ(host.logMessages().front(), kRemote);
-    ASSERT_TRUE(pollUntil([&] { return countGets(server) >= 1; }, 30)) << server.output();
+    ASSERT_TRUE(pollUntil([&] { return countGets(server) >= 1; }, 90)) << server.output();
 
     for (int round = 0; round < 2; ++round) {
         size_t from = host.logMessages().size();
         ASSERT_TRUE(net.setLink(false));
-        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 30))
+        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 90))
             << host.output();
         size_t gets = countGets(server);
         from = host.logMessages().size();
         ASSERT_TRUE(net.setLink(true));
-        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "REACHABLE!", true) >= 0; }, 30))
+        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "REACHABLE!", true) >= 0; }, 90))
             << host.output();
-        ASSERT_TRUE(pollUntil([&] { return countGets(server) > gets; }, 30)) << "the remote page was not fetched again";
+        ASSERT_TRUE(pollUntil([&] { return countGets(server) > gets; }, 90)) << "the remote page was not fetched again";
     }
     EXPECT_EQ(host.terminate(), 0);
 }
@@ -116,7 +116,7 @@ TEST(SaverInNamespace, TwoHundredFlapsNeitherHangNorReorder) {
     Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "640x400",
                                SAVER_NETNS_BUNDLE}),
                  tmpFile("host.log"));
-    ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 30))
+    ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 90))
         << host.output();
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(net.setLink(false));

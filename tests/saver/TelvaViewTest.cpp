@@ -41,7 +41,6 @@ const platform::Rect kFrame = platform::makeRect(0, 0, 640, 400);
 }  // namespace
 
 TEST(TelvaViewPage, AddressFollowsTheWatcherAndThePreviewFlag) {
-    if (!inFreshProcess()) return;
     struct Case { bool reachable, preview; std::string address; } cases[] = {
         {true, false, remotePageAddress()},
         {true, true, remotePageAddress()},
@@ -77,7 +76,6 @@ TEST(TelvaViewPage, AddressFollowsTheWatcherAndThePreviewFlag) {
 }
 
 TEST(TelvaViewPage, FirstRequestComesBeforeTheSubviewAndTheTimer) {
-    if (!inFreshProcess()) return;
     probeSays(false);
     Events events;
     auto view = makeView(kFrame, false);
@@ -110,7 +108,6 @@ TEST(TelvaViewPage, FirstRequestComesBeforeTheSubviewAndTheTimer) {
 }
 
 TEST(TelvaViewPage, EveryNotificationRequestsThePageAgain) {
-    if (!inFreshProcess()) return;
     probeSays(false);
     Events events;
     auto full = makeView(kFrame, false);
@@ -146,7 +143,6 @@ TEST(TelvaViewPage, EveryNotificationRequestsThePageAgain) {
 }
 
 TEST(TelvaViewHost, AnimationStopsAtEveryFrameAndThereIsNoConfigureSheet) {
-    if (!inFreshProcess()) return;
     auto view = makeView(kFrame, false);
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->hasConfigureSheet());
@@ -167,7 +163,6 @@ TEST(TelvaViewHost, AnimationStopsAtEveryFrameAndThereIsNoConfigureSheet) {
 }
 
 TEST(TelvaViewPage, ACommittedFailureLogsOneLineAndNothingElse) {
-    if (!inFreshProcess()) return;
     // The page commits with its first chunk, then stalls until the request's time-out stops it.
     TinyHttpServer server(
         [](const std::string&) {

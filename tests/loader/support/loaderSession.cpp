@@ -7,7 +7,6 @@
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +21,6 @@
 #include <thread>
 #include <tuple>
 
-#include "ofImage.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -62,15 +58,6 @@ std::string testFolder() {
     return tmp != nullptr && *tmp != '\0' ? tmp : fs::temp_directory_path().string();
 }
 
-std::vector<char*> argv(const std::vector<std::string>& arguments) {
-    std::vector<char*> list;
-    for (const std::string& a : arguments) {
-        list.push_back(const_cast<char*>(a.c_str()));
-    }
-    list.push_back(nullptr);
-    return list;
-}
-
 std::string windowProperty(Window w, const char* name) {
     Atom type;
     int format;
@@ -99,24 +86,6 @@ int countOf(const std::string& text, const std::string& part) {
 }
 
 }  // namespace
-
-bool Rgb::near(const Rgb& o, int tolerance) const {
-    return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance && std::abs(b - o.b) <= tolerance;
-}
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-Screenshot::Screenshot(int width, int height, std::vector<Rgb> pixels)
-    : width_(width), height_(height), pixels_(std::move(pixels)) {}
-
-Rgb Screenshot::at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-        return Rgb{};
-    }
-    return pixels_[static_cast<size_t>(y) * width_ + x];
-}
 
 std::ostream& operator<<(std::ostream& os, const CursorPicture& c) {
     return os << "cursor " << c.width << "x" << c.height << " hot " << c.xhot << "," << c.yhot << " #" << std::hex
@@ -162,26 +131,11 @@ bool eventually(const std::function<bool()>& condition, Seconds timeout) {
     }
 }
 
-int runProgram(const std::vector<std::string>& arguments) {
-    pid_t child;
-    std::vector<char*> list = argv(arguments);
-    if (posix_spawnp(&child, list[0], nullptr, nullptr, list.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::vector<std::string> environmentFor(const std::string& user, const std::vector<std::string>& extra) {
     std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "USER=", 5) != 0) {
-            environment.emplace_back(*e);
+    for (const std::string& e : testsupport::currentEnvironment()) {
+        if (e.rfind("USER=", 0) != 0) {
+            environment.push_back(e);
         }
     }
     if (!user.empty()) {
@@ -193,17 +147,13 @@ std::vector<std::string> environmentFor(const std::string& user, const std::vect
 
 pid_t spawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                    const std::string& outPath, const std::string& errPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args = argv(arguments);
-    std::vector<char*> env = argv(environment);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(failed));
+    testsupport::SpawnOptions options;
+    options.environment = environment;
+    options.outPath = outPath;
+    options.errPath = errPath;
+    const pid_t pid = testsupport::spawn(arguments, options);
+    if (pid <= 0) {
+        throw std::runtime_error("cannot start " + arguments[0]);
     }
     return pid;
 }
@@ -303,24 +253,6 @@ std::pair<int, int> windowOrigin(unsigned long window) {
     return {x, y};
 }
 
-Screenshot grabScreen(int left, int top, int width, int height) {
-    std::vector<Rgb> pixels(static_cast<size_t>(width) * height);
-    XImage* image = XGetImage(display(), DefaultRootWindow(display()), left, top, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                pixels[static_cast<size_t>(y) * width + x] =
-                    Rgb{static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
-                        static_cast<int>(p & image->blue_mask)};
-            }
-        }
-        XDestroyImage(image);
-    }
-    return Screenshot(width, height, std::move(pixels));
-}
-
 std::string LoaderSession::out() const { return readFile(outPath_); }
 std::string LoaderSession::err() const { return readFile(errPath_); }
 
@@ -415,39 +347,6 @@ std::string logoFolderOf(const std::string& user) {
 void installScreensaverFor(const std::string& user) { fs::create_directories(logoFolderOf(user)); }
 
 void removeUsersFolder(const std::string& user) { fs::remove_all("/Users/" + user); }
-
-ofImage solidPicture(int width, int height, const Rgb& colour) {
-    std::vector<unsigned char> data(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        data[i] = static_cast<unsigned char>(colour.r);
-        data[i + 1] = static_cast<unsigned char>(colour.g);
-        data[i + 2] = static_cast<unsigned char>(colour.b);
-    }
-    ofImage picture;
-    picture.setFromPixels(data.data(), width, height, 3);
-    return picture;
-}
-
-void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour) {
-    solidPicture(width, height, colour).saveImage(path);
-}
-
-std::pair<int, int> pictureSize(const std::string& path) {
-    ofImage picture;
-    picture.loadImage(path);
-    return {static_cast<int>(picture.getWidth()), static_cast<int>(picture.getHeight())};
-}
-
-Rgb pictureColourAt(const std::string& path, int x, int y) {
-    ofImage picture;
-    picture.loadImage(path);
-    const ofPixels& pixels = picture.getPixels();
-    if (!pixels.isAllocated() || x >= pixels.getWidth() || y >= pixels.getHeight()) {
-        return Rgb{-1, -1, -1};
-    }
-    const unsigned char* p = pixels.at(x, y);
-    return Rgb{p[0], p[1], p[2]};
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

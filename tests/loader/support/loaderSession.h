@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Colour.h"
+#include "Pictures.h"
+#include "ScreenGrab.h"
+#include "Spawn.h"
+
 // Runs the logo loader (or the probe build of it) from a private copy of its bundle on the
 // test's X display, and drives it the way a user does: pointer, buttons, keys, real XDND drops
 // and the window's close button. Screenshots and the cursor are read back from the X server.
@@ -16,24 +21,10 @@
 using Seconds = std::chrono::duration<double>;
 constexpr Seconds kPatience{30};
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool near(const Rgb& o, int tolerance = 6) const;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c);
-
-class Screenshot {
-public:
-    Screenshot(int width, int height, std::vector<Rgb> pixels);
-    // Window coordinates; black outside the window.
-    Rgb at(int x, int y) const;
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    int width_, height_;
-    std::vector<Rgb> pixels_;
-};
+using testsupport::Rgb;
+using testsupport::Screenshot;
+using testsupport::grabScreen;
+using testsupport::runProgram;
 
 // The cursor the X server shows now, by its picture.
 struct CursorPicture {
@@ -51,8 +42,6 @@ CursorPicture currentCursor();
 unsigned long windowOfProcess(pid_t pid, int width, int height, Seconds timeout = kPatience);
 unsigned long windowOfProcess(pid_t pid, const std::string& title, Seconds timeout = kPatience);
 std::pair<int, int> windowOrigin(unsigned long window);
-// A part of the screen, in root coordinates.
-Screenshot grabScreen(int left, int top, int width, int height);
 
 // Puts the pointer at a point of the screen (root coordinates).
 void movePointerOnScreen(int x, int y);
@@ -134,21 +123,15 @@ std::vector<std::string> environmentFor(const std::string& user, const std::vect
 // Starts a program (no shell) with its standard output and error going to the files.
 pid_t spawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                    const std::string& outPath, const std::string& errPath);
-// Runs a program with its arguments (no shell) and returns its exit code, or -1.
-int runProgram(const std::vector<std::string>& arguments);
 
 // "/Users/<user>/Library/Screen Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/"
 std::string logoFolderOf(const std::string& user);
 void installScreensaverFor(const std::string& user);
 void removeUsersFolder(const std::string& user);
 
-class ofImage;
-// A picture of one colour, and the same written as a PNG with the kit's picture save.
-ofImage solidPicture(int width, int height, const Rgb& colour);
-void writeSolidPng(const std::string& path, int width, int height, const Rgb& colour);
-// Size of a picture file as the kit loads it; 0x0 when it does not load.
-std::pair<int, int> pictureSize(const std::string& path);
-// A pixel of a picture file as the kit loads it.
-Rgb pictureColourAt(const std::string& path, int x, int y);
+using testsupport::pictureColourAt;
+using testsupport::pictureSize;
+using testsupport::solidPicture;
+using testsupport::writeSolidPng;
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);

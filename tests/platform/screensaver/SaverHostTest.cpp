@@ -2,9 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +14,9 @@
 #include <thread>
 
 #include "Screenshot.h"
+#include "Spawn.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/screensaver/host/SaverHost.h"
-
-extern char** environ;
 
 using namespace platform;
 using testsupport::Rgb;
@@ -43,17 +40,10 @@ struct HostProcess {
         logPath = tmpDir() + "/host-" + std::to_string(++serial) + ".log";
         std::vector<std::string> all{ORVELLUM_DIST_DIR "/saver-host"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        testsupport::SpawnOptions options;
+        options.outPath = "/dev/null";
+        options.errPath = logPath;
+        pid = testsupport::spawn(all, options);
     }
     ~HostProcess()
     {
@@ -97,9 +87,9 @@ struct HostProcess {
 
 bool showsColourAt(int x, int y, const Rgb& colour)
 {
-    const auto seen = testsupport::waitForRootPixel(x, y, [&](const Rgb& c) { return testsupport::near(c, colour); },
+    const auto seen = testsupport::waitForRootPixel(x, y, [&](const Rgb& c) { return c.near(colour, 24); },
                                                     60.0);
-    return seen && testsupport::near(*seen, colour);
+    return seen && seen->near(colour, 24);
 }
 
 struct XInput {
@@ -226,7 +216,7 @@ TEST(SaverHostProgram, ShowsThePageInASizedWindowAndEndsOnSignals)
         // Nothing beyond the window's 800x600.
         const auto outside = testsupport::rootPixel(900, 700);
         ASSERT_TRUE(outside);
-        EXPECT_FALSE(testsupport::near(*outside, pageGreen));
+        EXPECT_FALSE(outside->near(pageGreen, 24));
         EXPECT_EQ(host.waitExit(0.5), -1) << "ended on its own";
         kill(host.pid, signal);
         EXPECT_EQ(host.waitExit(60.0), 0) << "signal " << signal;
@@ -241,7 +231,7 @@ TEST(SaverHostProgram, PreviewIsA296By184WindowWithThePreviewQuery)
     EXPECT_TRUE(showsColourAt(290, 178, pageGreen));
     const auto outside = testsupport::rootPixel(300, 190);
     ASSERT_TRUE(outside);
-    EXPECT_FALSE(testsupport::near(*outside, pageGreen));
+    EXPECT_FALSE(outside->near(pageGreen, 24));
     kill(host.pid, SIGTERM);
     EXPECT_EQ(host.waitExit(60.0), 0);
 }

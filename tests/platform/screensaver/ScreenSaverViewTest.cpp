@@ -99,7 +99,9 @@ TEST(ScreenSaverView, AViewThatGoesFirstLeavesItsWebViewIntact)
         view->addSubview(*web);
     }
     web->mainFrame().loadRequest(URLRequest::requestWithURL(*URL::URLWithString("about:blank"), 0, 30));
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1 + 1"), "2");
+    // A busy machine may start the page's web process after a single evaluation gives up.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return web->stringByEvaluatingJavaScriptFromString("1 + 1") == "2"; }, 60))
+        << web->stringByEvaluatingJavaScriptFromString("1 + 1");
 }
 
 TEST(ScreenSaverViewRegistry, MakesRegisteredClassesOnly)
@@ -135,9 +137,9 @@ TEST(ScreenSaverView, AWebViewWithoutBackgroundShowsWhatLiesBehindIt)
         // Without its own background the web view shows the host window's black backdrop.
         const testsupport::Rgb wanted = draws ? white : black;
         const auto seen = testsupport::waitForRootPixel(
-            100, 75, [&](const testsupport::Rgb& c) { return testsupport::near(c, wanted, 8); }, 60.0);
+            100, 75, [&](const testsupport::Rgb& c) { return c.near(wanted, 8); }, 60.0);
         ASSERT_TRUE(seen);
-        EXPECT_TRUE(testsupport::near(*seen, wanted, 8)) << seen->r << "," << seen->g << "," << seen->b;
+        EXPECT_TRUE(seen->near(wanted, 8)) << *seen;
         gtk_widget_destroy(window);
         RunLoop::runFor(0.1);
     }

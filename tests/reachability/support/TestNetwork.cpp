@@ -1,35 +1,23 @@
 #include "TestNetwork.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Spawn.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-
-extern char** environ;
 
 namespace testnet {
 
 bool isRoot() { return geteuid() == 0; }
 
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int run(const std::vector<std::string>& argv) { return testsupport::runProgram(argv); }
 
 namespace {
 bool all(std::initializer_list<std::vector<std::string>> commands) {

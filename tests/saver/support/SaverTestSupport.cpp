@@ -222,38 +222,19 @@ void TinyHttpServer::serve() {
 
 }  // namespace savertest
 
-#include "TestNetwork.h"
-
-namespace savertest {
-bool inFreshProcess() {
-    if (std::getenv("ORVELLUM_SAVER_FRESH_PROCESS")) return true;
-    int status = testnet::runTestAgain(testnet::currentTestName(), {}, "ORVELLUM_SAVER_FRESH_PROCESS", "1");
-    EXPECT_EQ(status, 0) << "the run in a fresh process failed (its output is above)";
-    return false;
-}
-}  // namespace savertest
+#include "Spawn.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace savertest {
 
 Process::Process(const std::vector<std::string>& argv, const std::string& outputFile) : outputFile_(outputFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
-    posix_spawn_file_actions_destroy(&actions);
+    testsupport::SpawnOptions options;
+    options.outPath = outputFile;
+    options.errPath = outputFile;
+    pid_ = testsupport::spawn(argv, options);
 }
 
 Process::~Process() {

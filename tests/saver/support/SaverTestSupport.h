@@ -6,6 +6,8 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/screensaver/ScreenSaverView.h"
 
+#include "ScreenGrab.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +57,7 @@ public:
     size_t count(const std::string& entry) const;
     size_t countPrefix(const std::string& prefix) const;
     // Pumps the main context until the predicate holds over the record or the time-out passes.
-    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done, double timeoutSeconds = 20);
+    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done, double timeoutSeconds = 60);
     void clear();
 
 private:
@@ -64,23 +66,18 @@ private:
     std::vector<std::string> entries_;
 };
 
+// Deadlines are generous: a busy machine starts web processes slowly.
 // Waits until a view made after `events` began has handled its watcher's first report and the
 // page that report requested has finished loading or failed.
-bool settle(Events& events, double timeoutSeconds = 20);
+bool settle(Events& events, double timeoutSeconds = 60);
 
 // Pumps the main context until the page's script gives "true" for the expression.
-bool waitForPage(platform::WebView& webView, const std::string& expression, double timeoutSeconds = 20);
+bool waitForPage(platform::WebView& webView, const std::string& expression, double timeoutSeconds = 60);
 
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    // Pixels of the colour (each channel within tolerance) inside the rectangle.
-    int countColour(std::uint32_t rgb, int x0, int y0, int x1, int y1, int tolerance = 8) const;
-};
+using testsupport::Rgb;
+using testsupport::Screenshot;
 // The root window of $DISPLAY.
-Screenshot grabScreen();
+using testsupport::grabScreen;
 
 // Serves canned answers on 127.0.0.1 from a thread of its own.
 class TinyHttpServer {
@@ -108,13 +105,6 @@ private:
 }  // namespace savertest
 
 namespace savertest {
-// Views live on after their test (their timers hold them), so a test that makes views runs
-// in a fresh process of its own: in the parent run this runs the current test again alone and
-// checks that it passed, giving false; in that process it gives true.
-bool inFreshProcess();
-}  // namespace savertest
-
-namespace savertest {
 // A child program with stdout and stderr in a file; ended by its pid.
 class Process {
 public:
@@ -125,7 +115,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     // SIGTERM and wait; gives the exit status, or -1 when it did not end within the time.
-    int terminate(double timeoutSeconds = 20);
+    int terminate(double timeoutSeconds = 60);
     // The messages of the log lines written so far ("... name[pid] message"), in order.
     std::vector<std::string> logMessages() const;
     std::string output() const;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // A program started by a test, with its standard output and error collected.
 class ChildProcess {
 public:
@@ -41,5 +43,4 @@ private:
     int status_ = 0;
 };
 
-// Runs a program to its end; its exit status (-1 when it did not exit normally).
-int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+} // namespace testsupport

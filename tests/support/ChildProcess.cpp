@@ -3,39 +3,23 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 
-extern char** environ;
+#include "Spawn.h"
 
-namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (auto& t : texts) out.push_back(t.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-}  // namespace
+namespace testsupport {
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    for (auto& e : extraEnv) env.push_back(e);
-    auto args = pointers(argv);
-    auto envp = pointers(env);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    SpawnOptions options;
+    options.extraEnvironment = std::move(extraEnv);
+    options.outFd = outPipe[1];
+    options.errFd = errPipe[1];
+    pid_ = spawn(argv, options);
     close(outPipe[1]);
     close(errPipe[1]);
     out_ = outPipe[0];
@@ -116,13 +100,4 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     return status_;
 }
 
-int runProgram(const std::vector<std::string>& argv, std::string* output) {
-    ChildProcess child(argv);
-    const int status = child.wait(std::chrono::seconds(60));
-    if (output) {
-        output->clear();
-        for (const auto& line : child.lines()) *output += line + "\n";
-        *output += child.errors();
-    }
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+} // namespace testsupport
