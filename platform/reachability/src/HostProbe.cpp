@@ -1,6 +1,6 @@
 #include "HostProbe.h"
 
-#include "../ReachabilityTesting.h"
+#include "platform/reachability/ReachabilityTesting.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

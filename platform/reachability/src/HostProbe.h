@@ -1,7 +1,7 @@
 #pragma once
 // The system's answer for one host: name resolution with a deadline, then a route check.
 
-#include "../ReachabilityMonitor.h"
+#include "platform/reachability/ReachabilityMonitor.h"
 
 #include <chrono>
 #include <string>

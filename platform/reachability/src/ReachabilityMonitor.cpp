@@ -1,6 +1,6 @@
-#include "../ReachabilityMonitor.h"
+#include "platform/reachability/ReachabilityMonitor.h"
 
-#include "../ReachabilityTesting.h"
+#include "platform/reachability/ReachabilityTesting.h"
 #include "HostProbe.h"
 #include "NetlinkWatch.h"
 
