@@ -11,7 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Trace.h"
 #include "platform/screensaver/ScreenSaverView.h"
-#include "platform/screensaver/ScreenSaverViewImpl.h"
+#include "platform/screensaver/ScreenSaverViewNative.h"
 #include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"
 

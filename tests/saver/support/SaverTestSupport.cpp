@@ -7,7 +7,7 @@
 #include "platform/reachability/ReachabilityTesting.h"
 #include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -113,11 +113,12 @@ public:
     // The resources folder whose files the page may display; empty when the creating code is in no bundle.
     std::string allowedLocalFolder() const;
 
+    // Opaque: defined beside the web view's sources.
     struct Impl;
-    Impl& impl();
 
 private:
     friend class WebFrame;
+    friend struct WebViewImplAccess;
     WebView(Rect frame, const void* creatorAddress);
     std::unique_ptr<Impl> impl_;
 };
