@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "Screenshot.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/screensaver/host/SaverHost.h"
 
 extern char** environ;

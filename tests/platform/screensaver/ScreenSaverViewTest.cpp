@@ -8,7 +8,7 @@
 
 #include "Screenshot.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/Trace.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/ScreenSaverViewNative.h"

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/webkit/WebView.h"
 #include "platform/webkit/WebViewNative.h"
 

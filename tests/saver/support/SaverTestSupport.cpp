@@ -1,7 +1,7 @@
 #include "SaverTestSupport.h"
 
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
 #include "platform/reachability/ReachabilityTesting.h"
