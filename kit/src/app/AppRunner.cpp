@@ -137,8 +137,7 @@ int ofRunApp(ofBaseApp* app) {
 
 ofBaseApp* ofGetAppPtr() { return ownedApp; }
 
-void ofExit(int status) {
-    (void)status;
+void ofExit() {
     closeRequested = 1;
 }
 
