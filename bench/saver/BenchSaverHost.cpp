@@ -4,7 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Trace.h"
 #include "platform/screensaver/host/SaverHost.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 #include <glib-unix.h>
 

@@ -16,4 +16,4 @@ int ofRunApp(ofBaseApp* app);
 ofBaseApp* ofGetAppPtr();
 
 // Marks the window to close; the loop ends before the next frame.
-void ofExit(int status = 0);
+void ofExit();

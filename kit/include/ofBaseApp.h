@@ -2,48 +2,9 @@
 
 #include "ofEvents.h"
 
-// Sound interfaces: the kit plays no sound, so every operation is empty.
-class ofBaseSoundInput {
-public:
-    virtual ~ofBaseSoundInput() {}
-    virtual void audioIn(float* input, int bufferSize, int nChannels, int deviceID,
-                         unsigned long long tickCount) {
-        (void)deviceID;
-        (void)tickCount;
-        audioIn(input, bufferSize, nChannels);
-    }
-    virtual void audioIn(float* input, int bufferSize, int nChannels) {
-        audioReceived(input, bufferSize, nChannels);
-    }
-    virtual void audioReceived(float* input, int bufferSize, int nChannels) {
-        (void)input;
-        (void)bufferSize;
-        (void)nChannels;
-    }
-};
-
-class ofBaseSoundOutput {
-public:
-    virtual ~ofBaseSoundOutput() {}
-    virtual void audioOut(float* output, int bufferSize, int nChannels, int deviceID,
-                          unsigned long long tickCount) {
-        (void)deviceID;
-        (void)tickCount;
-        audioOut(output, bufferSize, nChannels);
-    }
-    virtual void audioOut(float* output, int bufferSize, int nChannels) {
-        audioRequested(output, bufferSize, nChannels);
-    }
-    virtual void audioRequested(float* output, int bufferSize, int nChannels) {
-        (void)output;
-        (void)bufferSize;
-        (void)nChannels;
-    }
-};
-
 // The application object the kit drives: setup once, then per frame the input
 // handlers, update and draw. Every handler is empty unless overridden.
-class ofBaseApp : public ofBaseSoundInput, public ofBaseSoundOutput {
+class ofBaseApp {
 public:
     ofBaseApp() {}
     virtual ~ofBaseApp() {}

@@ -2,6 +2,7 @@
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
+#include "ofCursor.h"
 #include "ofDirectory.h"
 #include "ofEvents.h"
 #include "ofFile.h"

@@ -18,8 +18,9 @@ public:
 
     // Size in points at dpi (0: the global resolution). Returns false and logs
     // when the file is no usable font.
+    // Text is drawn from bitmaps only, so there are no contours to ask for.
     bool loadFont(std::string filename, int fontsize, bool antiAliased = true, bool fullCharacterSet = false,
-                  bool makeContours = false, float simplifyAmt = 0.3f, int dpi = 0);
+                  int dpi = 0);
     bool isLoaded() const;
 
     int getSize() const;

@@ -1,6 +1,6 @@
 #include "changeCursor.h"
 
-#include "Cursor.h"
+#include "ofCursor.h"
 
 namespace cursor {
 
@@ -11,14 +11,14 @@ bool isArrow = false;
 
 void arrow() {
     if (!isArrow) {
-        platform::cursor::setArrow();
+        ofSetCursorShape(ofCursorShape::Arrow);
     }
     isArrow = true;
 }
 
 void pointing() {
     if (isArrow) {
-        platform::cursor::setPointingHand();
+        ofSetCursorShape(ofCursorShape::PointingHand);
     }
     isArrow = false;
 }

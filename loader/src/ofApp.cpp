@@ -32,9 +32,8 @@ ofApp::~ofApp() { delete logo; }
 
 void ofApp::setup() {
     std::string appDir;
-    if (const std::optional<std::string> executable = platform::mainExecutablePath()) {
-        const std::string::size_type slash = executable->find_last_of('/');
-        appDir = slash == std::string::npos ? std::string() : executable->substr(0, slash);
+    if (const std::optional<std::string> folder = platform::mainExecutableFolder()) {
+        appDir = *folder;
         if (chdir(appDir.c_str()) == -1) {
             ofLog(OF_LOG_ERROR, "Unable to change working directory to executable's directory.");
         }
@@ -43,7 +42,7 @@ void ofApp::setup() {
     }
 
     ofTrueTypeFont::setGlobalDpi(72);
-    font.loadFont(appDir + "/../Resources/Inconsolata-Bold.ttf", 22, true, true, false, 0.3f, 0);
+    font.loadFont(appDir + "/../Resources/Inconsolata-Bold.ttf", 22, true, true, 0);
     background.loadImage(appDir + "/../Resources/orvellum-bg.png");
 
     logo = new logoImage(ofRectangle(812, 40, 162, 55), 0, appDir);

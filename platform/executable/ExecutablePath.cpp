@@ -2,16 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace platform {
 
 std::optional<std::string> mainExecutablePath() {
-    const char* fake = std::getenv("ORVELLUM_FAKE_NO_EXECUTABLE_PATH");
-    if (fake && std::strcmp(fake, "1") == 0) return std::nullopt;
-
     // readlink does not say whether it truncated, so grow until it fits.
     std::vector<char> buffer(4096);
     for (;;) {

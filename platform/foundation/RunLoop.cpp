@@ -28,11 +28,6 @@ GMainContext* currentContext()
     return context ? context : g_main_context_default();
 }
 
-gboolean wake(gpointer)
-{
-    return G_SOURCE_CONTINUE;
-}
-
 int nestedDepth = 0;
 
 std::deque<std::function<void()>>& deferred()
@@ -106,29 +101,6 @@ void stop()
     std::lock_guard<std::mutex> lock(loopsMutex());
     if (!loops().empty())
         g_main_loop_quit(loops().back());
-}
-
-bool runUntil(std::function<bool()> done, double timeoutSeconds)
-{
-    GMainContext* context = currentContext();
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutSeconds * 1e6);
-    // Wakes the blocking iteration now and then so that done() set from another thread is seen.
-    GSource* ticker = g_timeout_source_new(10);
-    g_source_set_callback(ticker, wake, nullptr, nullptr);
-    g_source_attach(ticker, context);
-    bool result = done();
-    while (!result && g_get_monotonic_time() < deadline) {
-        g_main_context_iteration(context, TRUE);
-        result = done();
-    }
-    g_source_destroy(ticker);
-    g_source_unref(ticker);
-    return result;
-}
-
-void runFor(double seconds)
-{
-    runUntil([] { return false; }, seconds);
 }
 
 } // namespace RunLoop

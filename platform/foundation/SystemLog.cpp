@@ -9,7 +9,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/foundation/ObserverSlot.h"
+#include "ObserverSlot.h"
 
 namespace platform {
 namespace {

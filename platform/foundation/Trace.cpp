@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/foundation/ObserverSlot.h"
+#include "ObserverSlot.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/foundation/Trace.h"
-#include "platform/screensaver/ScreenSaverViewImpl.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "ScreenSaverViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 namespace platform {
 
@@ -144,14 +144,9 @@ const std::vector<WebView*>& ScreenSaverView::subviews() const
     return impl_->subviews;
 }
 
-ScreenSaverView::Impl& ScreenSaverView::impl()
-{
-    return *impl_;
-}
-
 GtkWidget* screenSaverViewWidget(ScreenSaverView& view)
 {
-    return view.impl().container;
+    return ScreenSaverViewImplAccess::of(view).container;
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the screen-saver view, its host and the tests: holds GTK types.
+// Private to the screen-saver view's sources: holds GTK types.
 
 #include <gtk/gtk.h>
 
@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Timer.h"
 #include "platform/screensaver/ScreenSaverView.h"
+#include "platform/screensaver/ScreenSaverViewNative.h"
 
 namespace platform {
 
@@ -28,7 +29,9 @@ struct ScreenSaverView::Impl {
     std::vector<Child> children;
 };
 
-// The widget that shows the view; nullptr before a successful initWithFrame.
-GtkWidget* screenSaverViewWidget(ScreenSaverView& view);
+// The sources' way from a view to its state.
+struct ScreenSaverViewImplAccess {
+    static ScreenSaverView::Impl& of(ScreenSaverView& view) { return *view.impl_; }
+};
 
 } // namespace platform

@@ -5,7 +5,7 @@
 #include <jsc/jsc.h>
 
 #include "platform/foundation/Trace.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "WebViewImpl.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "WebViewImpl.h"
 
 namespace platform {
 namespace {

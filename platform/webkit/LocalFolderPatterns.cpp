@@ -6,7 +6,7 @@
 
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/URL.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "LocalFolderPatterns.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/foundation/SystemLog.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 namespace platform {
 namespace {

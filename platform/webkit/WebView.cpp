@@ -6,7 +6,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "LocalFolderPatterns.h"
+#include "WebViewImpl.h"
 
 namespace platform {
 
@@ -249,19 +250,9 @@ std::string WebView::allowedLocalFolder() const
     return impl_->allowedFolder;
 }
 
-WebView::Impl& WebView::impl()
-{
-    return *impl_;
-}
-
 GtkWidget* webViewWidget(WebView& view)
 {
-    return GTK_WIDGET(view.impl().view);
-}
-
-void terminateWebProcess(WebView& view)
-{
-    webkit_web_view_terminate_web_process(view.impl().view);
+    return GTK_WIDGET(WebViewImplAccess::of(view).view);
 }
 
 void WebView::Impl::callDelegate(std::string traceEvent, std::function<void(FrameLoadDelegate&, WebView&)> call)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the web view's sources and to the host: holds WebKitGTK types.
+// Private to the web view's sources: holds WebKitGTK types.
 
 #include <webkit2/webkit2.h>
 
@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/webkit/WebView.h"
+#include "platform/webkit/WebViewNative.h"
 
 namespace platform {
 
@@ -65,20 +65,12 @@ struct WebView::Impl {
     void installFrameEvents();
 };
 
-// The web view's allowlist patterns for the files inside an absolute folder without "." or ".."
-// steps: its file URL in every spelling of the characters an address may escape or not.
-std::vector<std::string> localFolderPatterns(const std::string& folder);
+// The sources' way from a web view to its state.
+struct WebViewImplAccess {
+    static WebView::Impl& of(WebView& view) { return *view.impl_; }
+};
 
 // Loads a request into a WebKitWebView with the request's cache policy in its headers.
 void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request);
-
-// Environment WebKitGTK needs here (root, Xvfb, no GPU); set before the first web view.
-void prepareWebKitEnvironment();
-
-// The GTK widget of a web view, for the screen-saver view that shows it.
-GtkWidget* webViewWidget(WebView& view);
-
-// For tests: ends the web view's web process as a crash would.
-void terminateWebProcess(WebView& view);
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // The loader's platform layers: the executable's path and the crash reporter.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +27,23 @@ TEST(ExecutablePath, IsTheRunningProgramOrAVisibleFailure) {
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(fs::path(*path), fs::canonical("/proc/self/exe"));
     EXPECT_EQ(platform::mainExecutableFolder(), fs::path(*path).parent_path().string());
+}
 
-    setenv("ORVELLUM_FAKE_NO_EXECUTABLE_PATH", "1", 1);
-    EXPECT_FALSE(platform::mainExecutablePath().has_value());
-    EXPECT_FALSE(platform::mainExecutableFolder().has_value());
-    unsetenv("ORVELLUM_FAKE_NO_EXECUTABLE_PATH");
+// Without /proc (an empty one in a mount namespace of a child's own) the path cannot be told.
+TEST(ExecutablePath, IsNothingWithoutProc) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounts an empty /proc in a private mount namespace";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/proc", "tmpfs", MS_RDONLY, "size=4k") != 0)
+            _exit(2);
+        _exit(!platform::mainExecutablePath() && !platform::mainExecutableFolder() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not mount an empty /proc";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an executable path was told without /proc";
 }
 
 namespace {

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "Cursor.h"
-#include "GlfwWindow.h"
 #include "ofMain.h"
 
 namespace {
@@ -42,7 +40,7 @@ public:
         if (afterDialog_) {
             afterDialog_ = false;
             say(std::string("context after dialog ") +
-                (glfwGetCurrentContext() == kit::window::handle() ? "current" : "lost"));
+                (window_ && glfwGetCurrentContext() == window_ ? "current" : "lost"));
         }
         ofBackground(0, 255);
         ofSetColor(255);
@@ -51,9 +49,11 @@ public:
         ofRect(browse);
         if (!announced_) {
             announced_ = true;
+            // The kit draws with its window's context current.
+            window_ = glfwGetCurrentContext();
             char line[64];
             std::snprintf(line, sizeof line, "window 0x%lx",
-                          static_cast<unsigned long>(glfwGetX11Window(kit::window::handle())));
+                          static_cast<unsigned long>(window_ ? glfwGetX11Window(window_) : 0));
             say(line);
         }
     }
@@ -62,9 +62,9 @@ public:
     void mouseMoved(int x, int y) override {
         say("moved " + ofToString(x) + " " + ofToString(y));
         if (browse.inside(x, y))
-            platform::cursor::setPointingHand();
+            ofSetCursorShape(ofCursorShape::PointingHand);
         else
-            platform::cursor::setArrow();
+            ofSetCursorShape(ofCursorShape::Arrow);
     }
     void mouseDragged(int x, int y, int button) override {
         say("dragged " + ofToString(x) + " " + ofToString(y) + " " + ofToString(button));
@@ -94,6 +94,7 @@ private:
     std::string picturePath_;
     ofImage picture_;
     bool announced_ = false;
+    GLFWwindow* window_ = nullptr;
     bool afterDialog_ = false;
 };
 

@@ -109,7 +109,8 @@ TEST_F(Startup, WithoutItsOwnFolderTheLoaderGoesOnFromTheRoot) {
     installScreensaverFor(kUser);
     writeSolidPng(installedLogo(), 100, 40, kRed);
     LoaderSession::Options options;
-    options.extraEnvironment = {"ORVELLUM_FAKE_NO_EXECUTABLE_PATH=1"};
+    // Without /proc the loader cannot tell where its executable is.
+    options.launcher = {ORVELLUM_BINARY_DIR "/tests/tools/without-proc"};
     LoaderSession loader(options);
     // The widget is still made and the installed logo shown.
     ASSERT_TRUE(loader.waitForErr("probe: setup logo 100x40")) << loader.err();

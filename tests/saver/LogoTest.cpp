@@ -1,7 +1,7 @@
 // The logo on the page: what each application logs and runs, and what the page shows.
 #include "SaverTestSupport.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/URL.h"
 #include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"

@@ -2,7 +2,7 @@
 #include "SaverTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/URL.h"
 #include "ReachabilityTesting.h"
 #include "platform/webkit/WebView.h"

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "ReachabilityTesting.h"
 
 #include <gtest/gtest.h>

@@ -126,8 +126,7 @@ int ofRunApp(ofBaseApp* app) {
 
 ofBaseApp* ofGetAppPtr() { return ownedApp; }
 
-void ofExit(int status) {
-    (void)status;
+void ofExit() {
     kit::app::requestClose();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The system's answer for one host: its addresses from the resolver, then a route check.
 
-#include "../ReachabilityMonitor.h"
+#include "platform/reachability/ReachabilityMonitor.h"
 #include "HostName.h"
 
 #include <sys/socket.h>

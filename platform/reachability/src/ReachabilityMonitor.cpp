@@ -1,4 +1,4 @@
-#include "../ReachabilityMonitor.h"
+#include "platform/reachability/ReachabilityMonitor.h"
 
 #include "HostProbe.h"
 #include "NetlinkWatch.h"

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/screensaver/ScreenSaverViewImpl.h"
+#include "platform/screensaver/ScreenSaverViewNative.h"
 
 namespace platform {
 namespace host {

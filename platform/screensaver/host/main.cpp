@@ -9,7 +9,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/screensaver/host/SaverHost.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 namespace {
 

@@ -193,7 +193,9 @@ void LoaderSession::start(const Options& options) {
     errPath_ = folder_ + "/stderr.txt";
 
     movePointerOnScreen(options.pointerX, options.pointerY);
-    pid_ = spawnProgram({executable}, environmentFor(options.user, options.extraEnvironment), outPath_, errPath_);
+    std::vector<std::string> arguments = options.launcher;
+    arguments.push_back(executable);
+    pid_ = spawnProgram(arguments, environmentFor(options.user, options.extraEnvironment), outPath_, errPath_);
     window_ = findWindow(kPatience);
     if (window_ == 0) {
         throw std::runtime_error("the loader's window did not appear; stderr: " + err());

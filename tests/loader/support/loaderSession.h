@@ -63,6 +63,8 @@ public:
         // USER for the loader; unset when empty.
         std::string user = "orvellum-tester";
         std::vector<std::string> extraEnvironment;
+        // A program that runs the loader, with its arguments before the loader's path; none when empty.
+        std::vector<std::string> launcher;
         // Where the pointer waits when the loader starts: off the window, so that nothing is hovered.
         int pointerX = 1200, pointerY = 1000;
     };

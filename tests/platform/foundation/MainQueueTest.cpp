@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 
 using namespace platform;
 

@@ -8,7 +8,7 @@
 #include <vector>
 #include <thread>
 
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/Timer.h"
 
 using namespace platform;

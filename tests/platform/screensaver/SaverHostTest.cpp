@@ -15,7 +15,7 @@
 
 #include "Screenshot.h"
 #include "Spawn.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/screensaver/host/SaverHost.h"
 
 using namespace platform;

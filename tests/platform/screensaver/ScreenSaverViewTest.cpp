@@ -8,10 +8,10 @@
 
 #include "Screenshot.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/Trace.h"
 #include "platform/screensaver/ScreenSaverView.h"
-#include "platform/screensaver/ScreenSaverViewImpl.h"
+#include "platform/screensaver/ScreenSaverViewNative.h"
 #include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"
 

@@ -1,7 +1,7 @@
 #include "Screenshot.h"
 
 #include "Spawn.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 
 namespace testsupport {
 

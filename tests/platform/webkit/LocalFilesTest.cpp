@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "../support/LocalHttpServer.h"
+#include "LocalFolderPatterns.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/host/SaverHost.h"

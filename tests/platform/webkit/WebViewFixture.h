@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,13 +13,19 @@
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/webkit/WebView.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 namespace webtest {
 
 using namespace platform;
+
+// Ends the web view's web process as a crash would.
+inline void terminateWebProcess(WebView& view)
+{
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(webViewWidget(view)));
+}
 
 // Records the delegate calls as "context main", "finish child:<name>", "fail main <code>".
 struct Recorder : FrameLoadDelegate {

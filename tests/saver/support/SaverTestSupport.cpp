@@ -1,13 +1,13 @@
 #include "SaverTestSupport.h"
 
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/RunLoop.h"
+#include "RunLoopWaits.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
 #include "ReachabilityTesting.h"
 #include "platform/screensaver/host/SaverHost.h"
 #include "platform/webkit/WebView.h"
-#include "platform/webkit/WebViewImpl.h"
+#include "platform/webkit/WebViewNative.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -41,10 +41,11 @@ public:
     void addSubview(WebView& view);
     const std::vector<WebView*>& subviews() const;
 
+    // Opaque: defined beside the view's sources.
     struct Impl;
-    Impl& impl();
 
 private:
+    friend struct ScreenSaverViewImplAccess;
     std::unique_ptr<Impl> impl_;
 };
 

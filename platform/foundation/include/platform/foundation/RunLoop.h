@@ -9,10 +9,6 @@ namespace RunLoop {
 void run();
 // Ends the innermost run(); callable from any thread and from signal-safe code paths of the host.
 void stop();
-// Pumps until done() is true (checked after every dispatch) or the time-out passed; gives done().
-bool runUntil(std::function<bool()> done, double timeoutSeconds);
-// Pumps for the given time.
-void runFor(double seconds);
 
 // A synchronous call that pumps the loop while it waits (a script's result, say) is a nested
 // wait. Callbacks that reach the system's code go through performOutsideNestedWaits, so that

@@ -5,9 +5,8 @@
 
 namespace platform {
 
-// Absolute path of the running executable, or nothing when it cannot be told.
-// Setting ORVELLUM_FAKE_NO_EXECUTABLE_PATH=1 in the environment forces the
-// failure, so callers can exercise that path.
+// Absolute path of the running executable, or nothing when it cannot be told
+// (no /proc, say).
 std::optional<std::string> mainExecutablePath();
 
 // The folder holding the executable, without a final "/".

@@ -116,11 +116,12 @@ public:
     // Empty until a folder is allowed.
     std::string allowedLocalFolder() const;
 
+    // Opaque: defined beside the web view's sources.
     struct Impl;
-    Impl& impl();
 
 private:
     friend class WebFrame;
+    friend struct WebViewImplAccess;
     std::unique_ptr<Impl> impl_;
 };
 
