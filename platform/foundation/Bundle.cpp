@@ -12,18 +12,10 @@
 #include <memory>
 #include <utility>
 
+#include "AbsolutePath.h"
+
 namespace platform {
 namespace {
-
-std::string absolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char* cwd = getcwd(nullptr, 0);
-    std::string base = cwd ? cwd : "";
-    free(cwd);
-    return base + "/" + path;
-}
 
 std::string withoutTrailingSlashes(std::string path)
 {

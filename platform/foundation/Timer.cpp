@@ -5,10 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/Milliseconds.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Trace.h"
 
 namespace platform {
+
+unsigned clampedMilliseconds(double milliseconds)
+{
+    return milliseconds < 1.0 ? 1u : milliseconds > 4.0e9 ? 4000000000u : static_cast<unsigned>(milliseconds);
+}
 
 struct Timer::State {
     double interval = 0;
@@ -55,9 +61,7 @@ std::shared_ptr<Timer> Timer::schedule(double seconds, bool repeats, std::functi
     std::shared_ptr<Timer> timer(new Timer(std::move(state)));
 
     // Like the platform's own timers, a non-positive interval becomes the shortest one.
-    const double ms = std::floor(seconds * 1000.0 + 0.5);
-    const guint interval = ms < 1.0 ? 1u : ms > 4.0e9 ? 4000000000u : static_cast<guint>(ms);
-    GSource* source = g_timeout_source_new(interval);
+    GSource* source = g_timeout_source_new(clampedMilliseconds(std::floor(seconds * 1000.0 + 0.5)));
     g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&Timer::dispatch), timer.get(), nullptr);
     GMainContext* context = g_main_context_get_thread_default();
     g_source_attach(source, context ? context : g_main_context_default());

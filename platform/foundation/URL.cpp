@@ -1,11 +1,12 @@
 #include "platform/foundation/URL.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "AbsolutePath.h"
 
 namespace platform {
 namespace {
@@ -90,15 +91,7 @@ URL::URL(std::string text) : text_(std::move(text)) {}
 
 URL URL::fileURLWithPath(const std::string& path, bool isDirectory)
 {
-    std::string absolute = path;
-    if (absolute.empty() || absolute[0] != '/') {
-        char* cwd = getcwd(nullptr, 0);
-        std::string base = cwd ? cwd : "/";
-        free(cwd);
-        if (base.empty() || base.back() != '/')
-            base += '/';
-        absolute = base + absolute;
-    }
+    std::string absolute = absolutePath(path);
     if (isDirectory && absolute.back() != '/')
         absolute += '/';
     return URL("file://" + escapeURLPath(absolute));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/foundation/Milliseconds.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
 #include "WebViewImpl.h"
@@ -116,8 +117,7 @@ void WebView::Impl::armTimeout()
     cancelTimeout();
     if (!lastRequest || lastRequest->timeoutInterval() <= 0)
         return;
-    const double ms = lastRequest->timeoutInterval() * 1000.0;
-    timeoutSource = g_timeout_add(ms < 1.0 ? 1u : ms > 4.0e9 ? 4000000000u : static_cast<guint>(ms), onTimeout, this);
+    timeoutSource = g_timeout_add(clampedMilliseconds(lastRequest->timeoutInterval() * 1000.0), onTimeout, this);
 }
 
 void WebView::Impl::cancelTimeout()
