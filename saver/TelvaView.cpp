@@ -92,8 +92,8 @@ void TelvaView::loadWebView(bool flag) {
         platform::systemLog("(null)");  // an address that is no URL: nothing to request
         return;
     }
-    frame.loadRequest(platform::URLRequest::requestWithURL(*url, platform::URLRequestUseProtocolCachePolicy,
-                                                           kRequestTimeout));
+    frame.loadRequest(
+        platform::URLRequest::requestWithURL(*url, platform::URLRequestUseProtocolCachePolicy, kRequestTimeout));
     platform::systemLog(url->description());
 }
 

@@ -126,9 +126,9 @@ int bare(double seconds) {
         const double now = clockSeconds(CLOCK_MONOTONIC);
         next += period;
         if (next < now - period) next = now;
-        timespec t{static_cast<time_t>(next), static_cast<long>((next - static_cast<double>(static_cast<time_t>(next))) * 1e9)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-        }
+        timespec t{static_cast<time_t>(next),
+                   static_cast<long>((next - static_cast<double>(static_cast<time_t>(next))) * 1e9)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {}
     }
     measure.report("bare");
     glfwDestroyWindow(window);

@@ -103,8 +103,8 @@ int main() {
                                             "/Brennex Orvellum logo loader.app/Contents/Resources/orvellum-bg.png",
                                         500, 600));
 
-    std::printf("%-16s %12s %16s %14s   (median of %d, seconds)\n", "picture", "loader", "vipsthumbnail",
-                "ImageMagick", kRuns);
+    std::printf("%-16s %12s %16s %14s   (median of %d, seconds)\n", "picture", "loader", "vipsthumbnail", "ImageMagick",
+                kRuns);
     for (const Input& input : inputs) {
         std::vector<double> loaderTimes, vipsTimes, magickTimes;
         for (int run = 0; run < kRuns; ++run) {
@@ -129,7 +129,8 @@ int main() {
         std::printf("%-16s %12.3f %16.3f %14.3f\n", input.label, median(loaderTimes), median(vipsTimes),
                     median(magickTimes));
     }
-    std::printf("loader: drop through XDND, load, bicubic fit, PNG save, atomic install; peers: load, scale, PNG save\n");
+    std::printf(
+        "loader: drop through XDND, load, bicubic fit, PNG save, atomic install; peers: load, scale, PNG save\n");
     removeUsersFolder(user);
     return 0;
 }

@@ -35,8 +35,10 @@ Sample sample(pid_t ui, double seconds) {
     s.uiKb = rssKb(ui);
     for (size_t k = 1; k < family.size(); ++k) {
         const std::string name = commandName(family[k]);
-        if (name.rfind("WebKitWebProces", 0) == 0) s.webKb += rssKb(family[k]);
-        else if (name.rfind("WebKitNetworkPr", 0) == 0) s.networkKb += rssKb(family[k]);
+        if (name.rfind("WebKitWebProces", 0) == 0)
+            s.webKb += rssKb(family[k]);
+        else if (name.rfind("WebKitNetworkPr", 0) == 0)
+            s.networkKb += rssKb(family[k]);
     }
     return s;
 }
@@ -44,8 +46,7 @@ Sample sample(pid_t ui, double seconds) {
 // A full pipe would stall a peer that logs to its stdout.
 void drain(int fd) {
     char chunk[4096];
-    while (read(fd, chunk, sizeof chunk) > 0) {
-    }
+    while (read(fd, chunk, sizeof chunk) > 0) {}
 }
 
 // Least-squares slope of kb(seconds) over the samples from `from` on, in MB per hour.
@@ -94,8 +95,8 @@ int runMemorySoak(const std::vector<SoakPeer>& peers, double minutes, double eve
     for (long k = 0;; ++k) {
         const double at = k * everySeconds;
         if (at > minutes * 60.0) break;
-        std::this_thread::sleep_until(t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(at)));
+        std::this_thread::sleep_until(
+            t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(at)));
         std::string line;
         for (auto& r : running) {
             drain(r.child.out);

@@ -91,8 +91,10 @@ bool waitSurfLoaded(const std::string& title, long long& at, double timeoutSecon
     bool found = false;
     while (!found && std::chrono::steady_clock::now() < end) {
         found = findWindow(d, title) != 0;
-        if (found) at = realtimeNs();
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (found)
+            at = realtimeNs();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     XCloseDisplay(d);
     return found;
@@ -122,8 +124,9 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const bool soak = argc == 5 && std::strcmp(argv[1], "--soak") == 0;
     if (argc != 4 && !soak) {
-        std::fprintf(stderr, "usage: saver-bench DIST_DIR BENCH_BIN_DIR SECONDS\n"
-                             "       saver-bench --soak MINUTES DIST_DIR BENCH_BIN_DIR\n");
+        std::fprintf(stderr,
+                     "usage: saver-bench DIST_DIR BENCH_BIN_DIR SECONDS\n"
+                     "       saver-bench --soak MINUTES DIST_DIR BENCH_BIN_DIR\n");
         return 2;
     }
     const std::string dist = argv[soak ? 3 : 1], bin = argv[soak ? 4 : 2];
@@ -151,7 +154,10 @@ int main(int argc, char** argv) {
                              soakMinutes, 10, 5);
 
     std::vector<Candidate> candidates = {
-        {"saver-host", {bin + "/bench-saver-host", bundle}, {dist + "/saver-host", "--size", "1024x768", bundle}, false},
+        {"saver-host",
+         {bin + "/bench-saver-host", bundle},
+         {dist + "/saver-host", "--size", "1024x768", bundle},
+         false},
         {"bare WebKitGTK", {bin + "/bench-bare-webkit", page}, {bin + "/bench-bare-webkit", page}, false},
         {"surf", {"surf", page}, {"surf", page}, true},
     };
@@ -189,8 +195,10 @@ int main(int argc, char** argv) {
         for (size_t k = 1; k < family.size(); ++k) r.rssWebMb += rssKb(family[k]) / 1024.0;
         stop(child);
         results.push_back(r);
-        std::printf("%-16s start-up %7.0f ms (median of 3)  CPU %5.2f %% over %.0f s  RSS UI %6.1f MB  web %6.1f MB  total %6.1f MB\n",
-                    c.name.c_str(), r.startupMs, r.cpuPercent, seconds, r.rssUiMb, r.rssWebMb, r.rssUiMb + r.rssWebMb);
+        std::printf(
+            "%-16s start-up %7.0f ms (median of 3)  CPU %5.2f %% over %.0f s  RSS UI %6.1f MB  web %6.1f MB  total "
+            "%6.1f MB\n",
+            c.name.c_str(), r.startupMs, r.cpuPercent, seconds, r.rssUiMb, r.rssWebMb, r.rssUiMb + r.rssWebMb);
         std::fflush(stdout);
     }
     for (size_t k = 1; k < results.size(); ++k) {

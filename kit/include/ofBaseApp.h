@@ -14,16 +14,37 @@ public:
     virtual void draw() {}
     virtual void exit() {}
 
-    virtual void windowResized(int w, int h) { (void)w; (void)h; }
+    virtual void windowResized(int w, int h) {
+        (void)w;
+        (void)h;
+    }
 
     virtual void keyPressed(int key) { (void)key; }
     virtual void keyReleased(int key) { (void)key; }
 
-    virtual void mouseMoved(int x, int y) { (void)x; (void)y; }
-    virtual void mouseDragged(int x, int y, int button) { (void)x; (void)y; (void)button; }
-    virtual void mousePressed(int x, int y, int button) { (void)x; (void)y; (void)button; }
-    virtual void mouseReleased(int x, int y, int button) { (void)x; (void)y; (void)button; }
-    virtual void mouseScrolled(float x, float y) { (void)x; (void)y; }
+    virtual void mouseMoved(int x, int y) {
+        (void)x;
+        (void)y;
+    }
+    virtual void mouseDragged(int x, int y, int button) {
+        (void)x;
+        (void)y;
+        (void)button;
+    }
+    virtual void mousePressed(int x, int y, int button) {
+        (void)x;
+        (void)y;
+        (void)button;
+    }
+    virtual void mouseReleased(int x, int y, int button) {
+        (void)x;
+        (void)y;
+        (void)button;
+    }
+    virtual void mouseScrolled(float x, float y) {
+        (void)x;
+        (void)y;
+    }
 
     virtual void dragEvent(ofDragInfo dragInfo) { (void)dragInfo; }
     virtual void gotMessage(ofMessage msg) { (void)msg; }
@@ -32,10 +53,22 @@ public:
 
     // Forwarding operations: the kit's event records to the handlers above.
     // Positions arrive as float and reach the handlers truncated to int.
-    virtual void setup(ofEventArgs& args) { (void)args; setup(); }
-    virtual void update(ofEventArgs& args) { (void)args; update(); }
-    virtual void draw(ofEventArgs& args) { (void)args; draw(); }
-    virtual void exit(ofEventArgs& args) { (void)args; exit(); }
+    virtual void setup(ofEventArgs& args) {
+        (void)args;
+        setup();
+    }
+    virtual void update(ofEventArgs& args) {
+        (void)args;
+        update();
+    }
+    virtual void draw(ofEventArgs& args) {
+        (void)args;
+        draw();
+    }
+    virtual void exit(ofEventArgs& args) {
+        (void)args;
+        exit();
+    }
     virtual void windowResized(ofResizeEventArgs& resize) { windowResized(resize.width, resize.height); }
     virtual void keyPressed(ofKeyEventArgs& key) { keyPressed(key.key); }
     virtual void keyReleased(ofKeyEventArgs& key) { keyReleased(key.key); }

@@ -3,14 +3,7 @@
 #include <sstream>
 #include <string>
 
-enum ofLogLevel {
-    OF_LOG_VERBOSE,
-    OF_LOG_NOTICE,
-    OF_LOG_WARNING,
-    OF_LOG_ERROR,
-    OF_LOG_FATAL_ERROR,
-    OF_LOG_SILENT
-};
+enum ofLogLevel { OF_LOG_VERBOSE, OF_LOG_NOTICE, OF_LOG_WARNING, OF_LOG_ERROR, OF_LOG_FATAL_ERROR, OF_LOG_SILENT };
 
 // Messages below this level are dropped. The default is OF_LOG_NOTICE.
 void ofSetLogLevel(ofLogLevel level);
@@ -48,12 +41,11 @@ private:
 };
 
 // ofLogError("module") << "message"; ofLogError("module", "message").
-#define OF_KIT_LOG_CLASS(NAME, LEVEL)                                                  \
-    class NAME : public ofLog {                                                        \
-    public:                                                                            \
-        explicit NAME(const std::string& module = "") : ofLog(LEVEL, module, true) {}  \
-        NAME(const std::string& module, const std::string& message)                    \
-            : ofLog(LEVEL, module, true) { *this << message; }                         \
+#define OF_KIT_LOG_CLASS(NAME, LEVEL)                                                                                  \
+    class NAME : public ofLog {                                                                                        \
+    public:                                                                                                            \
+        explicit NAME(const std::string& module = "") : ofLog(LEVEL, module, true) {}                                  \
+        NAME(const std::string& module, const std::string& message) : ofLog(LEVEL, module, true) { *this << message; } \
     };
 OF_KIT_LOG_CLASS(ofLogVerbose, OF_LOG_VERBOSE)
 OF_KIT_LOG_CLASS(ofLogNotice, OF_LOG_NOTICE)

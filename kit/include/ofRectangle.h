@@ -11,7 +11,12 @@ public:
     ofRectangle() = default;
     ofRectangle(float x, float y, float w, float h) : x(x), y(y), width(w), height(h) {}
 
-    void set(float px, float py, float w, float h) { x = px; y = py; width = w; height = h; }
+    void set(float px, float py, float w, float h) {
+        x = px;
+        y = py;
+        width = w;
+        height = h;
+    }
 
     bool inside(float px, float py) const;
     bool inside(const ofVec3f& p) const { return inside(p.x, p.y); }

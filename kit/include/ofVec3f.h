@@ -11,8 +11,18 @@ public:
     ofVec3f operator-(const ofVec3f& o) const { return ofVec3f(x - o.x, y - o.y, z - o.z); }
     ofVec3f operator*(float f) const { return ofVec3f(x * f, y * f, z * f); }
     ofVec3f operator/(float f) const { return ofVec3f(x / f, y / f, z / f); }
-    ofVec3f& operator+=(const ofVec3f& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    ofVec3f& operator-=(const ofVec3f& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    ofVec3f& operator+=(const ofVec3f& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    ofVec3f& operator-=(const ofVec3f& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
     bool operator==(const ofVec3f& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const ofVec3f& o) const { return !(*this == o); }
 };

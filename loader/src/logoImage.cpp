@@ -34,8 +34,7 @@ void logoImage::draw() {
         dropActiveImage.draw(dropArea.getTopLeft());
     }
     if (image.getPixels().isAllocated()) {
-        const ofVec3f position =
-            dropArea.getCenter() - ofVec3f(image.getWidth() * 0.5f, image.getHeight() * 0.5f, 0);
+        const ofVec3f position = dropArea.getCenter() - ofVec3f(image.getWidth() * 0.5f, image.getHeight() * 0.5f, 0);
         ofSetColor(255);
         image.draw(position);
     }

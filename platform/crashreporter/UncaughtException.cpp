@@ -32,8 +32,7 @@ void copyText(char* to, std::size_t size, const char* from) {
             throw;
         } catch (const std::exception& e) {
             copyText(whatText, sizeof whatText, e.what());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     // The runtime's own handler still says on stderr what was thrown, then aborts.
     if (previous) previous();

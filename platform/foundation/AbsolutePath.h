@@ -8,4 +8,4 @@ namespace platform {
 // ("/" when the working folder cannot be read).
 std::string absolutePath(const std::string& path);
 
-} // namespace platform
+}  // namespace platform

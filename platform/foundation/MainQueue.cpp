@@ -14,14 +14,12 @@ namespace platform {
 namespace MainQueue {
 namespace {
 
-std::mutex& idMutex()
-{
+std::mutex& idMutex() {
     static std::mutex* m = new std::mutex;
     return *m;
 }
 
-std::thread::id& mainThreadId()
-{
+std::thread::id& mainThreadId() {
     static std::thread::id id = std::this_thread::get_id();
     return id;
 }
@@ -37,8 +35,7 @@ struct Job {
     std::exception_ptr error;
 };
 
-void runNow(Job& job)
-{
+void runNow(Job& job) {
     try {
         job.fn();
     } catch (...) {
@@ -51,8 +48,7 @@ void runNow(Job& job)
     job.finished.notify_one();
 }
 
-gboolean runJob(gpointer data)
-{
+gboolean runJob(gpointer data) {
     std::shared_ptr<Job> job = *static_cast<std::shared_ptr<Job>*>(data);
     // Like a timer tick, a hand-over that falls into a nested wait runs once the wait is over;
     // the sender keeps waiting until then.
@@ -60,28 +56,22 @@ gboolean runJob(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-void releaseJob(gpointer data)
-{
-    delete static_cast<std::shared_ptr<Job>*>(data);
-}
+void releaseJob(gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); }
 
-} // namespace
+}  // namespace
 
-void adoptCurrentThreadAsMain()
-{
+void adoptCurrentThreadAsMain() {
     (void)recordedAtLoad;
     std::lock_guard<std::mutex> lock(idMutex());
     mainThreadId() = std::this_thread::get_id();
 }
 
-bool isMainThread()
-{
+bool isMainThread() {
     std::lock_guard<std::mutex> lock(idMutex());
     return mainThreadId() == std::this_thread::get_id();
 }
 
-void sync(std::function<void()> fn)
-{
+void sync(std::function<void()> fn) {
     if (isMainThread()) {
         fn();
         return;
@@ -93,9 +83,8 @@ void sync(std::function<void()> fn)
     g_idle_add_full(G_PRIORITY_DEFAULT, runJob, new std::shared_ptr<Job>(job), releaseJob);
     std::unique_lock<std::mutex> lock(job->mutex);
     job->finished.wait(lock, [&] { return job->done; });
-    if (job->error)
-        std::rethrow_exception(job->error);
+    if (job->error) std::rethrow_exception(job->error);
 }
 
-} // namespace MainQueue
-} // namespace platform
+}  // namespace MainQueue
+}  // namespace platform

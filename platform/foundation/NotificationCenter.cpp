@@ -14,8 +14,7 @@ struct NotificationCenter::Registration {
     std::atomic<bool> removed{false};
 };
 
-NotificationCenter& NotificationCenter::defaultCenter()
-{
+NotificationCenter& NotificationCenter::defaultCenter() {
     // Never destroyed: observers may remove themselves during static destruction.
     static NotificationCenter* center = new NotificationCenter;
     return *center;
@@ -25,10 +24,8 @@ NotificationCenter::NotificationCenter() = default;
 NotificationCenter::~NotificationCenter() = default;
 
 void NotificationCenter::addObserverBlock(const void* observer, Block block, const std::string& name,
-                                          const void* object)
-{
-    if (traceEnabled())
-        trace("NotificationCenter.addObserver " + name);
+                                          const void* object) {
+    if (traceEnabled()) trace("NotificationCenter.addObserver " + name);
     auto registration = std::make_shared<Registration>();
     registration->observer = observer;
     registration->block = std::move(block);
@@ -38,10 +35,8 @@ void NotificationCenter::addObserverBlock(const void* observer, Block block, con
     registrations_.push_back(std::move(registration));
 }
 
-void NotificationCenter::removeObserver(const void* observer)
-{
-    if (traceEnabled())
-        trace("NotificationCenter.removeObserver");
+void NotificationCenter::removeObserver(const void* observer) {
+    if (traceEnabled()) trace("NotificationCenter.removeObserver");
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = registrations_.begin(); it != registrations_.end();) {
         if ((*it)->observer == observer) {
@@ -54,10 +49,8 @@ void NotificationCenter::removeObserver(const void* observer)
     }
 }
 
-void NotificationCenter::postNotificationName(const std::string& name, const void* object, const UserInfo& userInfo)
-{
-    if (traceEnabled())
-        trace("NotificationCenter.post " + name);
+void NotificationCenter::postNotificationName(const std::string& name, const void* object, const UserInfo& userInfo) {
+    if (traceEnabled()) trace("NotificationCenter.post " + name);
     std::vector<std::shared_ptr<Registration>> matching;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -68,9 +61,8 @@ void NotificationCenter::postNotificationName(const std::string& name, const voi
     }
     const Notification notification{name, object, userInfo};
     for (const auto& registration : matching) {
-        if (!registration->removed)
-            registration->block(notification);
+        if (!registration->removed) registration->block(notification);
     }
 }
 
-} // namespace platform
+}  // namespace platform

@@ -14,23 +14,20 @@ public:
     using Observer = std::function<void(const std::string&)>;
 
     // An empty function empties the slot; gives whether the slot now holds one.
-    bool set(Observer observer)
-    {
+    bool set(Observer observer) {
         std::lock_guard<std::mutex> lock(mutex_);
         current_ = observer ? std::make_shared<Observer>(std::move(observer)) : nullptr;
         return current_ != nullptr;
     }
 
     // Calls the observer outside the lock, so that it may set the slot itself.
-    void notify(const std::string& text)
-    {
+    void notify(const std::string& text) {
         std::shared_ptr<Observer> observer;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             observer = current_;
         }
-        if (observer)
-            (*observer)(text);
+        if (observer) (*observer)(text);
     }
 
 private:
@@ -38,4 +35,4 @@ private:
     std::shared_ptr<Observer> current_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -10,34 +10,29 @@ namespace platform {
 namespace RunLoop {
 namespace {
 
-std::mutex& loopsMutex()
-{
+std::mutex& loopsMutex() {
     static std::mutex* m = new std::mutex;
     return *m;
 }
 
-std::vector<GMainLoop*>& loops()
-{
+std::vector<GMainLoop*>& loops() {
     static auto* stack = new std::vector<GMainLoop*>;
     return *stack;
 }
 
-GMainContext* currentContext()
-{
+GMainContext* currentContext() {
     GMainContext* context = g_main_context_get_thread_default();
     return context ? context : g_main_context_default();
 }
 
 int nestedDepth = 0;
 
-std::deque<std::function<void()>>& deferred()
-{
+std::deque<std::function<void()>>& deferred() {
     static auto* queue = new std::deque<std::function<void()>>;
     return *queue;
 }
 
-gboolean drainDeferred(gpointer)
-{
+gboolean drainDeferred(gpointer) {
     // Work that itself waits may defer more; it runs on a later pass.
     while (!deferred().empty() && nestedDepth == 0) {
         std::function<void()> work = std::move(deferred().front());
@@ -47,27 +42,18 @@ gboolean drainDeferred(gpointer)
     return G_SOURCE_REMOVE;
 }
 
-} // namespace
+}  // namespace
 
-NestedWait::NestedWait()
-{
-    ++nestedDepth;
-}
+NestedWait::NestedWait() { ++nestedDepth; }
 
-NestedWait::~NestedWait()
-{
+NestedWait::~NestedWait() {
     // The caller of the wait finishes its own work before the deferred callbacks run.
-    if (--nestedDepth == 0 && !deferred().empty())
-        g_idle_add_full(G_PRIORITY_HIGH, drainDeferred, nullptr, nullptr);
+    if (--nestedDepth == 0 && !deferred().empty()) g_idle_add_full(G_PRIORITY_HIGH, drainDeferred, nullptr, nullptr);
 }
 
-bool insideNestedWait()
-{
-    return nestedDepth > 0;
-}
+bool insideNestedWait() { return nestedDepth > 0; }
 
-void performOutsideNestedWaits(std::function<void()> work)
-{
+void performOutsideNestedWaits(std::function<void()> work) {
     if (nestedDepth == 0 && deferred().empty()) {
         work();
         return;
@@ -75,8 +61,7 @@ void performOutsideNestedWaits(std::function<void()> work)
     deferred().push_back(std::move(work));
 }
 
-void run()
-{
+void run() {
     GMainLoop* loop = g_main_loop_new(currentContext(), FALSE);
     {
         std::lock_guard<std::mutex> lock(loopsMutex());
@@ -96,12 +81,10 @@ void run()
     g_main_loop_unref(loop);
 }
 
-void stop()
-{
+void stop() {
     std::lock_guard<std::mutex> lock(loopsMutex());
-    if (!loops().empty())
-        g_main_loop_quit(loops().back());
+    if (!loops().empty()) g_main_loop_quit(loops().back());
 }
 
-} // namespace RunLoop
-} // namespace platform
+}  // namespace RunLoop
+}  // namespace platform

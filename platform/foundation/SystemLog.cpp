@@ -14,27 +14,21 @@
 namespace platform {
 namespace {
 
-std::mutex& logMutex()
-{
+std::mutex& logMutex() {
     static std::mutex* m = new std::mutex;
     return *m;
 }
 
-ObserverSlot& observerSlot()
-{
+ObserverSlot& observerSlot() {
     static ObserverSlot* slot = new ObserverSlot;
     return *slot;
 }
 
-const char* processName()
-{
-    return program_invocation_short_name;
-}
+const char* processName() { return program_invocation_short_name; }
 
-} // namespace
+}  // namespace
 
-void systemLog(const std::string& message)
-{
+void systemLog(const std::string& message) {
     struct timeval now;
     gettimeofday(&now, nullptr);
     struct tm local;
@@ -53,9 +47,6 @@ void systemLog(const std::string& message)
     observerSlot().notify(message);
 }
 
-void setSystemLogObserver(std::function<void(const std::string&)> observer)
-{
-    observerSlot().set(std::move(observer));
-}
+void setSystemLogObserver(std::function<void(const std::string&)> observer) { observerSlot().set(std::move(observer)); }
 
-} // namespace platform
+}  // namespace platform

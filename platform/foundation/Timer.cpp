@@ -11,8 +11,7 @@
 
 namespace platform {
 
-unsigned clampedMilliseconds(double milliseconds)
-{
+unsigned clampedMilliseconds(double milliseconds) {
     return milliseconds < 1.0 ? 1u : milliseconds > 4.0e9 ? 4000000000u : static_cast<unsigned>(milliseconds);
 }
 
@@ -30,8 +29,7 @@ struct Timer::State {
 
 Timer::Timer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Timer::~Timer()
-{
+Timer::~Timer() {
     if (state_->source) {
         g_source_destroy(state_->source);
         g_source_unref(state_->source);
@@ -39,14 +37,12 @@ Timer::~Timer()
 }
 
 std::shared_ptr<Timer> Timer::scheduledTimerWithTimeInterval(double seconds, bool repeats,
-                                                             std::function<void(Timer&)> block)
-{
+                                                             std::function<void(Timer&)> block) {
     return schedule(seconds, repeats, std::move(block), nullptr, nullptr);
 }
 
 std::shared_ptr<Timer> Timer::schedule(double seconds, bool repeats, std::function<void(Timer&)> fire,
-                                       std::shared_ptr<void> target, void* userInfo)
-{
+                                       std::shared_ptr<void> target, void* userInfo) {
     if (traceEnabled()) {
         char event[96];
         std::snprintf(event, sizeof event, "Timer.schedule %g repeats=%d", seconds, repeats ? 1 : 0);
@@ -70,18 +66,15 @@ std::shared_ptr<Timer> Timer::schedule(double seconds, bool repeats, std::functi
     return timer;
 }
 
-int Timer::dispatch(void* data)
-{
+int Timer::dispatch(void* data) {
     auto* raw = static_cast<Timer*>(data);
     // Keeps the timer and its target alive through the call, whatever the call invalidates.
     std::shared_ptr<Timer> timer = raw->state_->self;
-    if (!timer)
-        return G_SOURCE_REMOVE;
+    if (!timer) return G_SOURCE_REMOVE;
     std::shared_ptr<void> target = timer->state_->target;
     std::function<void(Timer&)> fire = timer->state_->fire;
     const bool repeats = timer->state_->repeats;
-    if (!repeats)
-        timer->invalidate();
+    if (!repeats) timer->invalidate();
     if (RunLoop::insideNestedWait()) {
         // A tick during a nested wait comes right after it, unless the timer was stopped by then.
         // Ticks that fall due meanwhile make that one tick, as the platform's timers skip missed
@@ -90,8 +83,7 @@ int Timer::dispatch(void* data)
             timer->state_->tickDeferred = true;
             RunLoop::performOutsideNestedWaits([timer, target, fire, repeats] {
                 timer->state_->tickDeferred = false;
-                if (!repeats || timer->isValid())
-                    fire(*timer);
+                if (!repeats || timer->isValid()) fire(*timer);
             });
         }
     } else {
@@ -100,12 +92,9 @@ int Timer::dispatch(void* data)
     return timer->isValid() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-void Timer::invalidate()
-{
-    if (!state_->self)
-        return;
-    if (traceEnabled())
-        trace("Timer.invalidate");
+void Timer::invalidate() {
+    if (!state_->self) return;
+    if (traceEnabled()) trace("Timer.invalidate");
     if (state_->source) {
         g_source_destroy(state_->source);
         g_source_unref(state_->source);
@@ -118,19 +107,10 @@ void Timer::invalidate()
     // keep goes last, so the timer may end here when nothing else holds it.
 }
 
-bool Timer::isValid() const
-{
-    return state_->self != nullptr;
-}
+bool Timer::isValid() const { return state_->self != nullptr; }
 
-double Timer::timeInterval() const
-{
-    return state_->interval;
-}
+double Timer::timeInterval() const { return state_->interval; }
 
-void* Timer::userInfo() const
-{
-    return state_->userInfo;
-}
+void* Timer::userInfo() const { return state_->userInfo; }
 
-} // namespace platform
+}  // namespace platform

@@ -9,29 +9,20 @@ namespace {
 
 std::atomic<bool> enabled{false};
 
-ObserverSlot& slot()
-{
+ObserverSlot& slot() {
     // Never destroyed: code may trace during static destruction.
     static ObserverSlot* instance = new ObserverSlot;
     return *instance;
 }
 
-} // namespace
+}  // namespace
 
-bool traceEnabled()
-{
-    return enabled.load(std::memory_order_relaxed);
+bool traceEnabled() { return enabled.load(std::memory_order_relaxed); }
+
+void trace(const std::string& event) {
+    if (traceEnabled()) slot().notify(event);
 }
 
-void trace(const std::string& event)
-{
-    if (traceEnabled())
-        slot().notify(event);
-}
+void setTraceObserver(std::function<void(const std::string&)> observer) { enabled = slot().set(std::move(observer)); }
 
-void setTraceObserver(std::function<void(const std::string&)> observer)
-{
-    enabled = slot().set(std::move(observer));
-}
-
-} // namespace platform
+}  // namespace platform

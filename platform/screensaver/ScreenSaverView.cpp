@@ -10,8 +10,7 @@ namespace platform {
 
 namespace {
 
-void onSubviewDestroyed(GtkWidget* widget, gpointer data)
-{
+void onSubviewDestroyed(GtkWidget* widget, gpointer data) {
     auto* impl = static_cast<ScreenSaverView::Impl*>(data);
     for (size_t i = 0; i < impl->children.size(); ++i) {
         if (impl->children[i].widget == widget) {
@@ -22,14 +21,12 @@ void onSubviewDestroyed(GtkWidget* widget, gpointer data)
     }
 }
 
-} // namespace
+}  // namespace
 
 ScreenSaverView::ScreenSaverView() : impl_(std::make_unique<Impl>()) {}
 
-ScreenSaverView::~ScreenSaverView()
-{
-    if (impl_->animationTimer)
-        impl_->animationTimer->invalidate();
+ScreenSaverView::~ScreenSaverView() {
+    if (impl_->animationTimer) impl_->animationTimer->invalidate();
     if (impl_->container) {
         // Web views that outlive this view keep their widgets; only the container goes.
         for (const Impl::Child& child : impl_->children) {
@@ -41,19 +38,16 @@ ScreenSaverView::~ScreenSaverView()
     }
 }
 
-bool ScreenSaverView::initWithFrame(Rect frame, bool isPreview)
-{
+bool ScreenSaverView::initWithFrame(Rect frame, bool isPreview) {
     if (traceEnabled()) {
         char event[160];
         std::snprintf(event, sizeof event, "ScreenSaverView.initWithFrame %g,%g %gx%g preview=%d", frame.origin.x,
                       frame.origin.y, frame.size.width, frame.size.height, isPreview ? 1 : 0);
         trace(event);
     }
-    if (impl_->initialised || frame.size.width < 0 || frame.size.height < 0)
-        return false;
+    if (impl_->initialised || frame.size.width < 0 || frame.size.height < 0) return false;
     prepareWebKitEnvironment();
-    if (!gtk_init_check(nullptr, nullptr))
-        return false;
+    if (!gtk_init_check(nullptr, nullptr)) return false;
     impl_->frame = frame;
     impl_->isPreview = isPreview;
     impl_->container = gtk_fixed_new();
@@ -64,56 +58,35 @@ bool ScreenSaverView::initWithFrame(Rect frame, bool isPreview)
     return true;
 }
 
-bool ScreenSaverView::isPreview() const
-{
-    return impl_->isPreview;
-}
+bool ScreenSaverView::isPreview() const { return impl_->isPreview; }
 
-Rect ScreenSaverView::frame() const
-{
-    return impl_->frame;
-}
+Rect ScreenSaverView::frame() const { return impl_->frame; }
 
-void ScreenSaverView::startAnimation()
-{
+void ScreenSaverView::startAnimation() {
     trace("ScreenSaverView.startAnimation");
-    if (impl_->animationTimer)
-        return;
+    if (impl_->animationTimer) return;
     // The timer holds the view by plain pointer: the view's end invalidates it.
     ScreenSaverView* self = this;
     impl_->animationTimer = Timer::scheduledTimerWithTimeInterval(impl_->animationTimeInterval, true, [self](Timer&) {
-        if (traceEnabled())
-            trace("ScreenSaverView.animateOneFrame");
+        if (traceEnabled()) trace("ScreenSaverView.animateOneFrame");
         self->animateOneFrame();
     });
 }
 
-void ScreenSaverView::stopAnimation()
-{
+void ScreenSaverView::stopAnimation() {
     trace("ScreenSaverView.stopAnimation");
-    if (auto timer = std::move(impl_->animationTimer))
-        timer->invalidate();
+    if (auto timer = std::move(impl_->animationTimer)) timer->invalidate();
 }
 
-bool ScreenSaverView::isAnimating() const
-{
-    return impl_->animationTimer != nullptr;
-}
+bool ScreenSaverView::isAnimating() const { return impl_->animationTimer != nullptr; }
 
 void ScreenSaverView::animateOneFrame() {}
 
-bool ScreenSaverView::hasConfigureSheet()
-{
-    return false;
-}
+bool ScreenSaverView::hasConfigureSheet() { return false; }
 
-double ScreenSaverView::animationTimeInterval() const
-{
-    return impl_->animationTimeInterval;
-}
+double ScreenSaverView::animationTimeInterval() const { return impl_->animationTimeInterval; }
 
-void ScreenSaverView::setAnimationTimeInterval(double seconds)
-{
+void ScreenSaverView::setAnimationTimeInterval(double seconds) {
     impl_->animationTimeInterval = seconds;
     if (impl_->animationTimer) {
         impl_->animationTimer->invalidate();
@@ -122,14 +95,11 @@ void ScreenSaverView::setAnimationTimeInterval(double seconds)
     }
 }
 
-void ScreenSaverView::addSubview(WebView& view)
-{
+void ScreenSaverView::addSubview(WebView& view) {
     trace("ScreenSaverView.addSubview");
-    if (!impl_->container)
-        return;
+    if (!impl_->container) return;
     GtkWidget* widget = webViewWidget(view);
-    if (gtk_widget_get_parent(widget))
-        return;
+    if (gtk_widget_get_parent(widget)) return;
     const Rect f = view.frame();
     gtk_fixed_put(GTK_FIXED(impl_->container), widget, static_cast<int>(f.origin.x), static_cast<int>(f.origin.y));
     gtk_widget_show(widget);
@@ -139,14 +109,8 @@ void ScreenSaverView::addSubview(WebView& view)
     impl_->children.push_back(Impl::Child{widget, handler});
 }
 
-const std::vector<WebView*>& ScreenSaverView::subviews() const
-{
-    return impl_->subviews;
-}
+const std::vector<WebView*>& ScreenSaverView::subviews() const { return impl_->subviews; }
 
-GtkWidget* screenSaverViewWidget(ScreenSaverView& view)
-{
-    return ScreenSaverViewImplAccess::of(view).container;
-}
+GtkWidget* screenSaverViewWidget(ScreenSaverView& view) { return ScreenSaverViewImplAccess::of(view).container; }
 
-} // namespace platform
+}  // namespace platform

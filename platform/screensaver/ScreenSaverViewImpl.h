@@ -34,4 +34,4 @@ struct ScreenSaverViewImplAccess {
     static ScreenSaverView::Impl& of(ScreenSaverView& view) { return *view.impl_; }
 };
 
-} // namespace platform
+}  // namespace platform

@@ -29,8 +29,7 @@ const char* const frameEventScript = R"JS(
 )JS";
 
 // The message arrives as a value of the handler's own context: its items are read as they are.
-std::string item(JSCValue* array, guint index)
-{
+std::string item(JSCValue* array, guint index) {
     JSCValue* member = jsc_value_object_get_property_at_index(array, index);
     std::string out;
     if (member && jsc_value_is_string(member)) {
@@ -38,32 +37,26 @@ std::string item(JSCValue* array, guint index)
         out = text ? text : "";
         g_free(text);
     }
-    if (member)
-        g_object_unref(member);
+    if (member) g_object_unref(member);
     return out;
 }
 
-bool flag(JSCValue* array, guint index)
-{
+bool flag(JSCValue* array, guint index) {
     JSCValue* member = jsc_value_object_get_property_at_index(array, index);
     const bool value = member && jsc_value_is_boolean(member) && jsc_value_to_boolean(member);
-    if (member)
-        g_object_unref(member);
+    if (member) g_object_unref(member);
     return value;
 }
 
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
-{
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_array(value))
-        return;
+    if (!jsc_value_is_array(value)) return;
     static_cast<WebView::Impl*>(data)->onFrameEvent(item(value, 0), flag(value, 1), item(value, 2), item(value, 3));
 }
 
-} // namespace
+}  // namespace
 
-void WebView::Impl::installFrameEvents()
-{
+void WebView::Impl::installFrameEvents() {
     WebKitUserScript* script =
         webkit_user_script_new_for_world(frameEventScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName, nullptr, nullptr);
@@ -75,15 +68,12 @@ void WebView::Impl::installFrameEvents()
 }
 
 void WebView::Impl::onFrameEvent(const std::string& kind, bool isMain, const std::string& name,
-                                 const std::string& url)
-{
-    if (substituted)
-        return; // WebKit's stand-in page for a refused request is no page of ours
+                                 const std::string& url) {
+    if (substituted) return;  // WebKit's stand-in page for a refused request is no page of ours
     const char* which = isMain ? "main" : "child";
     const bool isContext = kind == "context";
     // The main frame's finished load comes from load-changed.
-    if (!isContext && !(kind == "load" && !isMain))
-        return;
+    if (!isContext && !(kind == "load" && !isMain)) return;
     const std::string event =
         std::string(isContext ? "WebView.didCreateJavaScriptContext " : "WebView.didFinishLoadForFrame ") + which;
     callDelegate(event, [this, isContext, isMain, name, url](FrameLoadDelegate& delegate, WebView& webView) {
@@ -98,4 +88,4 @@ void WebView::Impl::onFrameEvent(const std::string& kind, bool isMain, const std
     });
 }
 
-} // namespace platform
+}  // namespace platform

@@ -13,24 +13,16 @@ namespace {
 
 // Characters that an address may hold as they are or percent-escaped, with the same meaning
 // to the page; every other character has one spelling once the engine has read the address.
-bool hasTwoSpellings(unsigned char c)
-{
-    return c != '\0' && std::strchr("!$&'()*+,;=:@[]^|", c) != nullptr;
-}
+bool hasTwoSpellings(unsigned char c) { return c != '\0' && std::strchr("!$&'()*+,;=:@[]^|", c) != nullptr; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-std::string escaped(unsigned char c)
-{
+std::string escaped(unsigned char c) {
     char text[4];
     std::snprintf(text, sizeof text, "%%%02X", c);
     return text;
@@ -39,10 +31,9 @@ std::string escaped(unsigned char c)
 // More combinations than this allow the two uniform spellings only.
 constexpr size_t maxPatterns = 256;
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> localFolderPatterns(const std::string& folder)
-{
+std::vector<std::string> localFolderPatterns(const std::string& folder) {
     const std::string scheme = "file://";
     const std::string url = URL::fileURLWithPath(folder, true).absoluteString().substr(scheme.size());
     // Each piece of the path with its spellings: the one the file URL has first.
@@ -53,8 +44,7 @@ std::vector<std::string> localFolderPatterns(const std::string& folder)
         if (c == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 && hexValue(url[i + 2]) >= 0) {
             const auto decoded = static_cast<unsigned char>(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
             std::vector<std::string> spellings{escaped(decoded)};
-            if (hasTwoSpellings(decoded))
-                spellings.push_back(std::string(1, static_cast<char>(decoded)));
+            if (hasTwoSpellings(decoded)) spellings.push_back(std::string(1, static_cast<char>(decoded)));
             pieces.push_back(spellings);
             i += 2;
         } else if (hasTwoSpellings(c)) {
@@ -63,12 +53,12 @@ std::vector<std::string> localFolderPatterns(const std::string& folder)
             pieces.push_back({std::string(1, static_cast<char>(c))});
             continue;
         }
-        if (pieces.back().size() > 1)
-            combinations = combinations > maxPatterns ? combinations : combinations * 2;
+        if (pieces.back().size() > 1) combinations = combinations > maxPatterns ? combinations : combinations * 2;
     }
     std::vector<std::string> patterns;
     if (combinations > maxPatterns) {
-        systemLog("WebView: " + folder + " has too many characters with two spellings in an address; pages may "
+        systemLog("WebView: " + folder +
+                  " has too many characters with two spellings in an address; pages may "
                   "display its files by its file URL, or with all of them escaped or none");
         // As the file URL spells it, every such character escaped, and none.
         for (int uniform = 0; uniform < 3; ++uniform) {
@@ -87,13 +77,11 @@ std::vector<std::string> localFolderPatterns(const std::string& folder)
     for (const auto& spellings : pieces) {
         std::vector<std::string> next;
         for (const std::string& head : patterns)
-            for (const std::string& spelling : spellings)
-                next.push_back(head + spelling);
+            for (const std::string& spelling : spellings) next.push_back(head + spelling);
         patterns.swap(next);
     }
-    for (std::string& pattern : patterns)
-        pattern += "*";
+    for (std::string& pattern : patterns) pattern += "*";
     return patterns;
 }
 
-} // namespace platform
+}  // namespace platform

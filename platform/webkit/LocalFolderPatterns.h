@@ -9,4 +9,4 @@ namespace platform {
 // steps: its file URL in every spelling of the characters an address may escape or not.
 std::vector<std::string> localFolderPatterns(const std::string& folder);
 
-} // namespace platform
+}  // namespace platform

@@ -13,8 +13,7 @@ namespace platform {
 
 const char* const WebErrorDomainURL = "NSURLErrorDomain";
 
-std::string WebError::description() const
-{
+std::string WebError::description() const {
     return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription +
            "\" UserInfo={NSErrorFailingURLStringKey=" + failingURL + "}";
 }
@@ -25,14 +24,10 @@ void FrameLoadDelegate::didFinishLoadForFrame(WebView&, WebFrame&) {}
 void FrameLoadDelegate::didFailLoadWithError(WebView&, const WebError&, WebFrame&) {}
 
 WebFrame::WebFrame(WebView* view, bool isMain, std::string name, std::string url)
-    : view_(view), isMain_(isMain), name_(std::move(name)), url_(std::move(url))
-{
-}
+    : view_(view), isMain_(isMain), name_(std::move(name)), url_(std::move(url)) {}
 
-void WebFrame::loadRequest(const URLRequest& request)
-{
-    if (traceEnabled())
-        trace("WebFrame.loadRequest " + request.url().absoluteString());
+void WebFrame::loadRequest(const URLRequest& request) {
+    if (traceEnabled()) trace("WebFrame.loadRequest " + request.url().absoluteString());
     if (!isMain_) {
         systemLog("WebFrame: only the main frame loads requests; ignored " + request.url().absoluteString());
         return;
@@ -40,18 +35,11 @@ void WebFrame::loadRequest(const URLRequest& request)
     view_->impl_->startLoad(request);
 }
 
-bool WebFrame::isMainFrame() const
-{
-    return isMain_;
-}
+bool WebFrame::isMainFrame() const { return isMain_; }
 
-std::string WebFrame::name() const
-{
-    return name_;
-}
+std::string WebFrame::name() const { return name_; }
 
-std::string WebFrame::url() const
-{
+std::string WebFrame::url() const {
     if (isMain_ && view_->impl_->view) {
         const char* uri = webkit_web_view_get_uri(view_->impl_->view);
         return uri ? uri : "";
@@ -61,72 +49,58 @@ std::string WebFrame::url() const
 
 WebPreferences::WebPreferences(void* settings) : settings_(settings) {}
 
-bool WebPreferences::respondsToSelector(const std::string& selector) const
-{
+bool WebPreferences::respondsToSelector(const std::string& selector) const {
     return selector == "setWebGLEnabled:" || selector == "webGLEnabled";
 }
 
-void WebPreferences::setWebGLEnabled(bool enabled)
-{
-    if (traceEnabled())
-        trace(std::string("WebPreferences.setWebGLEnabled ") + (enabled ? "1" : "0"));
+void WebPreferences::setWebGLEnabled(bool enabled) {
+    if (traceEnabled()) trace(std::string("WebPreferences.setWebGLEnabled ") + (enabled ? "1" : "0"));
     webkit_settings_set_enable_webgl(static_cast<WebKitSettings*>(settings_), enabled);
 }
 
-bool WebPreferences::webGLEnabled() const
-{
+bool WebPreferences::webGLEnabled() const {
     return webkit_settings_get_enable_webgl(static_cast<WebKitSettings*>(settings_));
 }
 
 namespace {
 
-std::string formatRect(const Rect& r)
-{
+std::string formatRect(const Rect& r) {
     char text[128];
     std::snprintf(text, sizeof text, "%g,%g %gx%g", r.origin.x, r.origin.y, r.size.width, r.size.height);
     return text;
 }
 
-void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-{
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     static_cast<WebView::Impl*>(data)->onLoadChanged(event);
 }
 
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
-{
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     static_cast<WebView::Impl*>(data)->onLoadFailed(uri, error);
-    return TRUE; // no error page of WebKit's own: the view shows what it had
+    return TRUE;  // no error page of WebKit's own: the view shows what it had
 }
 
-void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
-{
+void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     static_cast<WebView::Impl*>(data)->onWebProcessTerminated(reason);
 }
 
-void onResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data)
-{
+void onResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
     if (resource == webkit_web_view_get_main_resource(view))
         static_cast<WebView::Impl*>(data)->watchMainResource(resource);
 }
 
-void onProgress(GObject*, GParamSpec*, gpointer data)
-{
+void onProgress(GObject*, GParamSpec*, gpointer data) {
     auto* impl = static_cast<WebView::Impl*>(data);
     // Data is arriving: the request's time-out counts idle time, as the platform's does, until
     // the main resource has arrived (which cancels it).
-    if (impl->loading && impl->timeoutSource)
-        impl->armTimeout();
+    if (impl->loading && impl->timeoutSource) impl->armTimeout();
 }
 
-} // namespace
+}  // namespace
 
-WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>())
-{
-    if (traceEnabled())
-        trace("WebView.init " + formatRect(frame));
+WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>()) {
+    if (traceEnabled()) trace("WebView.init " + formatRect(frame));
     prepareWebKitEnvironment();
-    if (!gtk_init_check(nullptr, nullptr))
-        throw std::runtime_error("WebView: no display");
+    if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("WebView: no display");
 
     Impl& d = *impl_;
     d.owner = this;
@@ -134,8 +108,8 @@ WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>())
 
     WebKitSettings* settings = webkit_settings_new();
     d.contentManager = webkit_user_content_manager_new();
-    d.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
-                                          d.contentManager, nullptr));
+    d.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager", d.contentManager, nullptr));
     g_object_ref_sink(d.view);
     g_object_unref(settings);
     d.preferences.reset(new WebPreferences(webkit_web_view_get_settings(d.view)));
@@ -155,14 +129,12 @@ WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>())
     g_signal_connect(d.view, "resource-load-started", G_CALLBACK(onResourceLoadStarted), &d);
 }
 
-WebView::~WebView()
-{
+WebView::~WebView() {
     Impl& d = *impl_;
     *d.alive = false;
     d.cancelTimeout();
     d.forgetMainResource();
-    if (d.crashReloadSource)
-        g_source_remove(d.crashReloadSource);
+    if (d.crashReloadSource) g_source_remove(d.crashReloadSource);
     g_signal_handlers_disconnect_by_data(d.view, &d);
     g_signal_handlers_disconnect_by_data(d.contentManager, &d);
     webkit_web_view_stop_loading(d.view);
@@ -172,62 +144,40 @@ WebView::~WebView()
     g_object_unref(d.contentManager);
 }
 
-Rect WebView::frame() const
-{
-    return impl_->frame;
-}
+Rect WebView::frame() const { return impl_->frame; }
 
-WebPreferences& WebView::preferences()
-{
-    return *impl_->preferences;
-}
+WebPreferences& WebView::preferences() { return *impl_->preferences; }
 
-void WebView::setFrameLoadDelegate(FrameLoadDelegate* delegate)
-{
-    if (traceEnabled())
-        trace("WebView.setFrameLoadDelegate");
+void WebView::setFrameLoadDelegate(FrameLoadDelegate* delegate) {
+    if (traceEnabled()) trace("WebView.setFrameLoadDelegate");
     impl_->delegate = delegate;
 }
 
-FrameLoadDelegate* WebView::frameLoadDelegate() const
-{
-    return impl_->delegate;
-}
+FrameLoadDelegate* WebView::frameLoadDelegate() const { return impl_->delegate; }
 
-void WebView::setDrawsBackground(bool draws)
-{
-    if (traceEnabled())
-        trace(std::string("WebView.setDrawsBackground ") + (draws ? "1" : "0"));
+void WebView::setDrawsBackground(bool draws) {
+    if (traceEnabled()) trace(std::string("WebView.setDrawsBackground ") + (draws ? "1" : "0"));
     impl_->drawsBackground = draws;
     const GdkRGBA color = draws ? GdkRGBA{1, 1, 1, 1} : GdkRGBA{0, 0, 0, 0};
     webkit_web_view_set_background_color(impl_->view, &color);
 }
 
-bool WebView::drawsBackground() const
-{
-    return impl_->drawsBackground;
-}
+bool WebView::drawsBackground() const { return impl_->drawsBackground; }
 
-WebFrame& WebView::mainFrame()
-{
-    return *impl_->mainFrame;
-}
+WebFrame& WebView::mainFrame() { return *impl_->mainFrame; }
 
 namespace {
 
 // A folder the engine would name otherwise ("." or ".." steps) would match no address a page asks for.
-bool isPlainAbsoluteFolder(const std::string& folder)
-{
-    if (folder.empty() || folder[0] != '/')
-        return false;
+bool isPlainAbsoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/') return false;
     const std::string slashed = folder + "/";
     return slashed.find("/./") == std::string::npos && slashed.find("/../") == std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
-void WebView::setAllowedLocalFolder(const std::string& folder)
-{
+void WebView::setAllowedLocalFolder(const std::string& folder) {
     Impl& d = *impl_;
     d.allowedFolder.clear();
     std::vector<std::string> patterns;
@@ -239,34 +189,23 @@ void WebView::setAllowedLocalFolder(const std::string& folder)
         patterns = localFolderPatterns(folder);
     }
     std::vector<const gchar*> allowlist;
-    for (const std::string& pattern : patterns)
-        allowlist.push_back(pattern.c_str());
+    for (const std::string& pattern : patterns) allowlist.push_back(pattern.c_str());
     allowlist.push_back(nullptr);
     webkit_web_view_set_cors_allowlist(d.view, allowlist.size() > 1 ? allowlist.data() : nullptr);
 }
 
-std::string WebView::allowedLocalFolder() const
-{
-    return impl_->allowedFolder;
-}
+std::string WebView::allowedLocalFolder() const { return impl_->allowedFolder; }
 
-GtkWidget* webViewWidget(WebView& view)
-{
-    return GTK_WIDGET(WebViewImplAccess::of(view).view);
-}
+GtkWidget* webViewWidget(WebView& view) { return GTK_WIDGET(WebViewImplAccess::of(view).view); }
 
-void WebView::Impl::callDelegate(std::string traceEvent, std::function<void(FrameLoadDelegate&, WebView&)> call)
-{
+void WebView::Impl::callDelegate(std::string traceEvent, std::function<void(FrameLoadDelegate&, WebView&)> call) {
     std::weak_ptr<bool> stillAlive = alive;
     RunLoop::performOutsideNestedWaits([this, stillAlive, traceEvent = std::move(traceEvent), call = std::move(call)] {
         const std::shared_ptr<bool> flag = stillAlive.lock();
-        if (!flag || !*flag)
-            return;
-        if (traceEnabled())
-            trace(traceEvent);
-        if (delegate)
-            call(*delegate, *owner);
+        if (!flag || !*flag) return;
+        if (traceEnabled()) trace(traceEvent);
+        if (delegate) call(*delegate, *owner);
     });
 }
 
-} // namespace platform
+}  // namespace platform

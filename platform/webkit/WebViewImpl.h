@@ -73,4 +73,4 @@ struct WebViewImplAccess {
 // Loads a request into a WebKitWebView with the request's cache policy in its headers.
 void loadRequestWithCachePolicy(WebKitWebView* view, const URLRequest& request);
 
-} // namespace platform
+}  // namespace platform

@@ -28,8 +28,8 @@ constexpr int kLogoX = 48 + 81, kLogoY = 48;
 class SaverHost {
 public:
     explicit SaverHost(const std::string& folder) : log_(folder + "/host.log") {
-        pid_ = spawnProgram({kDist + "/saver-host", "--size", "800x600", kInstalled}, environmentFor(kUser), log_,
-                            log_);
+        pid_ =
+            spawnProgram({kDist + "/saver-host", "--size", "800x600", kInstalled}, environmentFor(kUser), log_, log_);
         window_ = windowOfProcess(pid_, 800, 600);
         if (window_ != 0) {
             origin_ = windowOrigin(window_);
@@ -99,8 +99,8 @@ TEST_F(LogoRoad, ADroppedPictureShowsAtThePagesNextLoadAndARemovedOneGoes) {
     LoaderSession loader(options);
     // The loop runs once the background shows.
     ASSERT_TRUE(loader.waitForPixel(
-        500, 600, pictureColourAt(kDist + "/Brennex Orvellum logo loader.app/Contents/Resources/orvellum-bg.png", 500,
-                                  600)));
+        500, 600,
+        pictureColourAt(kDist + "/Brennex Orvellum logo loader.app/Contents/Resources/orvellum-bg.png", 500, 600)));
 
     auto host = std::make_unique<SaverHost>(folder_);
     ASSERT_TRUE(host->shown()) << host->log();

@@ -79,8 +79,8 @@ TEST_F(Drawing, WindowHasTheAskedSize) {
 }
 
 TEST_F(Drawing, PictureAtItsOwnSizeKeepsEveryPixel) {
-    std::vector<unsigned char> data = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,  // first row
-                                       10, 20, 30, 40, 50, 60, 70, 80, 90, 200, 100, 0};
+    std::vector<unsigned char> data = {255, 0,  0,  0,  255, 0,  0,  0,  255, 255, 255, 0,  // first row
+                                       10,  20, 30, 40, 50,  60, 70, 80, 90,  200, 100, 0};
     ofImage image;
     image.setFromPixels(data.data(), 4, 2, 3);
     const Frame f = render([&] { image.draw(10, 20); });
@@ -150,7 +150,7 @@ TEST_F(Drawing, StringBoxHoldsTheDrawnTextWithTheBaselineAtY) {
     ofTrueTypeFont font;
     ASSERT_TRUE(font.loadFont(kFont, 20, true, true, 72));
     const ofRectangle box = font.getStringBoundingBox("Hg", 50, 100);
-    EXPECT_LT(box.y, 100 - 10);             // H rises well above the baseline
+    EXPECT_LT(box.y, 100 - 10);              // H rises well above the baseline
     EXPECT_GT(box.y + box.height, 100 + 2);  // g hangs below it
     EXPECT_GT(box.width, 15);
     EXPECT_EQ(font.getStringBoundingBox("Hg", 0, 0).width, box.width);
@@ -164,7 +164,8 @@ TEST_F(Drawing, StringBoxHoldsTheDrawnTextWithTheBaselineAtY) {
         for (int x = 0; x < kWidth; ++x) {
             if (f.at(x, y)[0] < 40) continue;
             ++lit;
-            const bool in = x >= box.x - 1 && x <= box.x + box.width + 1 && y >= box.y - 1 && y <= box.y + box.height + 1;
+            const bool in =
+                x >= box.x - 1 && x <= box.x + box.width + 1 && y >= box.y - 1 && y <= box.y + box.height + 1;
             outside += !in;
             EXPECT_EQ(f.at(x, y)[2], 0);  // drawn in the current colour: no blue
         }
@@ -204,8 +205,8 @@ TEST_F(Drawing, UnloadedPicturesAndFontsDrawNothingAndSaySoEachTime) {
 }
 
 TEST_F(Drawing, PictureLoadedFromAFileDraws) {
-    const std::string path = std::string(std::getenv("ORVELLUM_TEST_TMP") ? std::getenv("ORVELLUM_TEST_TMP") : "/tmp") +
-                             "/drawn.png";
+    const std::string path =
+        std::string(std::getenv("ORVELLUM_TEST_TMP") ? std::getenv("ORVELLUM_TEST_TMP") : "/tmp") + "/drawn.png";
     writeSolidPng(path, 3, 3, {0, 0, 255});
     ofImage loaded(path);
     const Frame f = render([&] { loaded.draw(30, 30); });

@@ -22,8 +22,8 @@ TEST(Rectangle, InsideIsStrictOnEveryEdge) {
         float x, y;
         bool inside;
     } cases[] = {
-        {813, 41, true}, {973, 94, true}, {893, 67.5f, true},  // corners just inside, centre
-        {812, 60, false}, {974, 60, false}, {900, 40, false}, {900, 95, false},  // on each edge
+        {813, 41, true},  {973, 94, true},  {893, 67.5f, true},                    // corners just inside, centre
+        {812, 60, false}, {974, 60, false}, {900, 40, false},   {900, 95, false},  // on each edge
         {811, 60, false}, {900, 96, false},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,10 @@ TEST(Directory, ListingRules) {
         std::vector<std::string> allowed;
         std::vector<std::string> listed;
     } cases[] = {
-        {"png only, any case", {"0.png", "LOGO.PNG", "logo.png.bak", "png", "logo.jpeg", "a.Png"}, {}, {"png"},
+        {"png only, any case",
+         {"0.png", "LOGO.PNG", "logo.png.bak", "png", "logo.jpeg", "a.Png"},
+         {},
+         {"png"},
          {"0.png", "LOGO.PNG", "a.Png"}},
         {"hidden entries dropped", {".hidden.png", "..x.png", "shown.png"}, {}, {"png"}, {"shown.png"}},
         {"folders named like files", {"a.txt"}, {"dir.png", "plain"}, {"png"}, {"dir.png"}},
@@ -150,8 +153,8 @@ TEST(File, DoesFileExist) {
         std::string path;
         bool exists;
     } cases[] = {
-        {file, true},          {tmp / "dir", true},       {tmp / "dir/", true},  {tmp / "link", true},
-        {tmp / "dangling", false}, {tmp / "missing", false},
+        {file, true},         {tmp / "dir", true},       {tmp / "dir/", true},
+        {tmp / "link", true}, {tmp / "dangling", false}, {tmp / "missing", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ofFile::doesFileExist(c.path, true), c.exists) << c.path;
     EXPECT_FALSE(ofFile::doesFileExist("", false));

@@ -42,8 +42,8 @@ void putChunk(std::string& out, const char* type, const std::string& body) {
     putBigEndian(out, static_cast<uint32_t>(body.size()));
     std::string typed = std::string(type, 4) + body;
     out += typed;
-    putBigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                                                  static_cast<uInt>(typed.size()))));
+    putBigEndian(out, static_cast<uint32_t>(
+                          crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
 }
 
 // A tiny PNG file that claims to be w by h RGBA: its header is all a guard may read.
@@ -82,9 +82,9 @@ struct NewerBmp {
     uint32_t infoSize = 124;
     int32_t width = 1, height = 1;
     uint16_t bits = 24;
-    uint32_t compression = 0;        // BI_RGB; 3 is BI_BITFIELDS
+    uint32_t compression = 0;          // BI_RGB; 3 is BI_BITFIELDS
     uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
-    std::vector<uint32_t> palette;   // 0x00RRGGBB
+    std::vector<uint32_t> palette;     // 0x00RRGGBB
     std::string rows;
 
     std::string file() const {
@@ -102,7 +102,7 @@ struct NewerBmp {
         putLittleEndian(info, 0);
         for (uint32_t mask : masks) putLittleEndian(info, mask);
         putLittleEndian(info, 0x73524742);  // 'sRGB'
-        info.resize(infoSize, '\0');       // endpoints, gamma and the v5 fields stay zero
+        info.resize(infoSize, '\0');        // endpoints, gamma and the v5 fields stay zero
         std::string table;
         for (uint32_t colour : palette) putLittleEndian(table, colour);
         const uint32_t pixelsAt = static_cast<uint32_t>(14 + info.size() + table.size());
@@ -291,10 +291,15 @@ TEST(Image, LibraryMessagesGoToTheLogAndLibtiffsOnlyAsDetail) {
     TempFolder tmp;
     // A 1x1 grey TIFF with a private tag (65000) that libtiff warns about.
     std::string tiff("II*\0\x08\0\0\0", 8);
-    auto u16 = [&](uint16_t v) { tiff += static_cast<char>(v & 0xff); tiff += static_cast<char>(v >> 8); };
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) tiff += static_cast<char>((v >> (8 * i)) & 0xff); };
-    const uint16_t entries[][2] = {{256, 1}, {257, 1}, {258, 8}, {259, 1}, {262, 1}, {273, 0}, {277, 1},
-                                   {278, 1}, {279, 1}, {65000, 7}};
+    auto u16 = [&](uint16_t v) {
+        tiff += static_cast<char>(v & 0xff);
+        tiff += static_cast<char>(v >> 8);
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) tiff += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    const uint16_t entries[][2] = {{256, 1}, {257, 1}, {258, 8}, {259, 1}, {262, 1},
+                                   {273, 0}, {277, 1}, {278, 1}, {279, 1}, {65000, 7}};
     u16(10);
     const uint32_t dataOffset = 8 + 2 + 10 * 12 + 4;
     for (const auto& e : entries) {
@@ -339,14 +344,24 @@ TEST(Image, LibraryMessagesGoToTheLogAndLibtiffsOnlyAsDetail) {
 
 TEST(Image, BmpWithTheNewerHeadersLoads) {
     // Rows are bottom-up: the last row in the file is the picture's top.
-    auto bgr = [](uint32_t rgb) { std::string p; putLittleEndian(p, rgb, 3); return p; };
-    auto bgra = [](uint32_t argb) { std::string p; putLittleEndian(p, argb); return p; };
+    auto bgr = [](uint32_t rgb) {
+        std::string p;
+        putLittleEndian(p, rgb, 3);
+        return p;
+    };
+    auto bgra = [](uint32_t argb) {
+        std::string p;
+        putLittleEndian(p, argb);
+        return p;
+    };
     NewerBmp rgb24;
     rgb24.width = 2, rgb24.height = 2;
-    rgb24.rows = bgr(0x0000ff) + bgr(0xffffff) + std::string(2, '\0') + bgr(0xff0000) + bgr(0x00ff00) + std::string(2, '\0');
+    rgb24.rows =
+        bgr(0x0000ff) + bgr(0xffffff) + std::string(2, '\0') + bgr(0xff0000) + bgr(0x00ff00) + std::string(2, '\0');
     NewerBmp withAlpha;
     withAlpha.width = 2, withAlpha.bits = 32, withAlpha.compression = 3;
-    withAlpha.masks[0] = 0x00ff0000, withAlpha.masks[1] = 0x0000ff00, withAlpha.masks[2] = 0xff, withAlpha.masks[3] = 0xff000000;
+    withAlpha.masks[0] = 0x00ff0000, withAlpha.masks[1] = 0x0000ff00, withAlpha.masks[2] = 0xff,
+    withAlpha.masks[3] = 0xff000000;
     withAlpha.rows = bgra(0x80ff0000) + bgra(0xff0000ff);
     NewerBmp noAlpha = withAlpha;  // the fourth byte is padding here
     noAlpha.infoSize = 108, noAlpha.masks[3] = 0;
@@ -403,8 +418,8 @@ TEST(Image, BmpAsImageMagickWritesItLoadsLikeThePng) {
     for (const std::string alpha : {"off", "on"}) {
         SCOPED_TRACE("alpha " + alpha);
         for (const std::string name : {"picture.png", "picture.bmp"}) {
-            ChildProcess convert({"/usr/bin/convert", "-size", "9x5", "gradient:red-blue", "-alpha", alpha, "-channel", "A",
-                                  "-fx", alpha == "on" ? "i/w" : "1", tmp / name});
+            ChildProcess convert({"/usr/bin/convert", "-size", "9x5", "gradient:red-blue", "-alpha", alpha, "-channel",
+                                  "A", "-fx", alpha == "on" ? "i/w" : "1", tmp / name});
             ASSERT_GT(convert.pid(), 0) << "ImageMagick's convert is needed";
             ASSERT_EQ(convert.wait(), 0) << convert.errors();
         }

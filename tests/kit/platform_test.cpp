@@ -98,8 +98,11 @@ TEST(CrashReporter, ACrashLeavesOneReportAndStillKillsTheProcess) {
         std::vector<std::string> lines;  // besides the ones every report has
         const char* absent;
     } cases[] = {
-        {"null write", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV,
-         {"signal: 11 SIGSEGV\n"}, "uncaught exception"},
+        {"null write",
+         [] { *static_cast<volatile int*>(nullptr) = 1; },
+         SIGSEGV,
+         {"signal: 11 SIGSEGV\n"},
+         "uncaught exception"},
         {"stack overflow", [] { overflow(0); }, SIGSEGV, {"signal: 11 SIGSEGV\n"}, "uncaught exception"},
         {"division by zero",
          [] {
@@ -107,15 +110,23 @@ TEST(CrashReporter, ACrashLeavesOneReportAndStillKillsTheProcess) {
              volatile int result = hundred / zero;
              (void)result;
          },
-         SIGFPE, {"signal: 8 SIGFPE\n"}, "uncaught exception"},
+         SIGFPE,
+         {"signal: 8 SIGFPE\n"},
+         "uncaught exception"},
         // No fault behind these: no fault address either.
         {"abort", [] { abort(); }, SIGABRT, {"signal: 6 SIGABRT\nfault address: 0x0\n"}, "uncaught exception"},
         {"raise", [] { raise(SIGABRT); }, SIGABRT, {"signal: 6 SIGABRT\nfault address: 0x0\n"}, "uncaught"},
-        {"uncaught exception", [] { uncaughtFrom([] { throw std::runtime_error("no logo\tat all"); }); }, SIGABRT,
+        {"uncaught exception",
+         [] { uncaughtFrom([] { throw std::runtime_error("no logo\tat all"); }); },
+         SIGABRT,
          {"signal: 6 SIGABRT\n", "\nuncaught exception: std::runtime_error\nwhat(): no logo\tat all\nbacktrace:\n"},
          "what(): \n"},
         // Not a std::exception: the type alone.
-        {"uncaught int", [] { uncaughtFrom([] { throw 42; }); }, SIGABRT, {"\nuncaught exception: int\nbacktrace:\n"}, "what()"},
+        {"uncaught int",
+         [] { uncaughtFrom([] { throw 42; }); },
+         SIGABRT,
+         {"\nuncaught exception: int\nbacktrace:\n"},
+         "what()"},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -124,11 +135,12 @@ TEST(CrashReporter, ACrashLeavesOneReportAndStillKillsTheProcess) {
         EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
 
         std::vector<fs::path> reports;
-        for (const auto& entry : fs::directory_iterator(tmp / "org.example.test-reports")) reports.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(tmp / "org.example.test-reports"))
+            reports.push_back(entry.path());
         ASSERT_EQ(reports.size(), 1u) << c.what;
         const std::string report = readAll(reports[0]);
-        std::vector<std::string> parts = {"application: Brennex - LogoLoader\n", "version: 1.0\n", "time: ",
-                                          "backtrace:\n  0x", "memory map:\n"};
+        std::vector<std::string> parts = {"application: Brennex - LogoLoader\n", "version: 1.0\n",
+                                          "time: ", "backtrace:\n  0x", "memory map:\n"};
         parts.insert(parts.end(), c.lines.begin(), c.lines.end());
         for (const std::string& part : parts)
             EXPECT_NE(report.find(part), std::string::npos) << c.what << ": " << part << "\n" << report;

@@ -71,8 +71,7 @@ TEST_F(Abort, FromInsideLeavesAReportAndEndsAsACrash) {
     const Case cases[] = {
         {"abort", {"signal: 6 SIGABRT\n"}},
         {"throw",
-         {"signal: 6 SIGABRT\n",
-          "uncaught exception: std::runtime_error\nwhat(): the logo went missing on purpose\n"}},
+         {"signal: 6 SIGABRT\n", "uncaught exception: std::runtime_error\nwhat(): the logo went missing on purpose\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

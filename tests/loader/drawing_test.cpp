@@ -44,13 +44,15 @@ TEST_F(Drawing, LogosAreCentredOnTheDropArea) {
     };
     int dropX = 900;
     // 100x20 fits to 162x32, whose top lies at 51.5: one of rows 51 and 52 is its first.
-    for (const Case& c : {Case{324, 55, kRed, "162x27", 812, 54, 162, 27}, Case{100, 55, kGreen, "100x55", 843, 40, 100, 55},
-                          Case{100, 20, kBlue, "162x32", 812, 51, 162, 32}}) {
+    for (const Case& c :
+         {Case{324, 55, kRed, "162x27", 812, 54, 162, 27}, Case{100, 55, kGreen, "100x55", 843, 40, 100, 55},
+          Case{100, 20, kBlue, "162x32", 812, 51, 162, 32}}) {
         SCOPED_TRACE(c.fitted);
         ASSERT_TRUE(loader.drop({picture(std::string(c.fitted) + ".png", c.w, c.h, c.colour)}, ++dropX, 70));
         ASSERT_TRUE(loader.waitForErr(std::string("logo ") + c.fitted));
         ASSERT_TRUE(loader.waitForPixel(900, 70, c.colour));
-        const Box box = boxOf(loader.grab(), [&](const Rgb& p) { return p.near(c.colour, 40); }, 700, 0, 1023, 200);
+        const Box box = boxOf(
+            loader.grab(), [&](const Rgb& p) { return p.near(c.colour, 40); }, 700, 0, 1023, 200);
         EXPECT_EQ(box.minX, c.left);
         EXPECT_EQ(box.maxX - box.minX + 1, c.width);
         EXPECT_EQ(box.maxY - box.minY + 1, c.height);
@@ -115,8 +117,8 @@ TEST(Artwork, TheBackgroundsDashedFrameLiesOnTheDropAreasEdge) {
         int x, y, dx, dy, length;
     };
     const Rgb frame{0x3b, 0x54, 0x80};
-    for (const Edge& e : {Edge{812, 40, 1, 0, 162}, Edge{812, 94, 1, 0, 162}, Edge{812, 40, 0, 1, 55},
-                          Edge{973, 40, 0, 1, 55}}) {
+    for (const Edge& e :
+         {Edge{812, 40, 1, 0, 162}, Edge{812, 94, 1, 0, 162}, Edge{812, 40, 0, 1, 55}, Edge{973, 40, 0, 1, 55}}) {
         int dashes = 0;
         for (int i = 0; i < e.length; ++i) {
             dashes += at(e.x + i * e.dx, e.y + i * e.dy).near(frame, 2) ? 1 : 0;
@@ -173,11 +175,14 @@ TEST_F(Drawing, SwitchesBetweenTheWidgetAndTheMessageAsTheLogoFolderComesAndGoes
 
     // Gone: logo, remove button and hover picture give way to the background and the message.
     removeUsersFolder(kUser);
-    EXPECT_TRUE(loader.waitForPixel(900, 80, pictureColourAt(kBackground, 900, 80), Seconds(3))) << loader.grab().at(900, 80) << pictureColourAt(kBackground, 900, 80);
-    EXPECT_TRUE(loader.waitForPixel(820, 50, pictureColourAt(kBackground, 820, 50), Seconds(3))) << loader.grab().at(820, 50) << pictureColourAt(kBackground, 820, 50);
-    EXPECT_TRUE(loader.waitForPixel(850, 90, pictureColourAt(kBackground, 850, 90), Seconds(3)))<< loader.grab().at(850, 90) << pictureColourAt(kBackground, 850, 90);
-    const Box message =
-        boxOf(loader.grab(), [](const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }, 0, 300, 1023, 460);
+    EXPECT_TRUE(loader.waitForPixel(900, 80, pictureColourAt(kBackground, 900, 80), Seconds(3)))
+        << loader.grab().at(900, 80) << pictureColourAt(kBackground, 900, 80);
+    EXPECT_TRUE(loader.waitForPixel(820, 50, pictureColourAt(kBackground, 820, 50), Seconds(3)))
+        << loader.grab().at(820, 50) << pictureColourAt(kBackground, 820, 50);
+    EXPECT_TRUE(loader.waitForPixel(850, 90, pictureColourAt(kBackground, 850, 90), Seconds(3)))
+        << loader.grab().at(850, 90) << pictureColourAt(kBackground, 850, 90);
+    const Box message = boxOf(
+        loader.grab(), [](const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }, 0, 300, 1023, 460);
     EXPECT_GE(message.maxX, 0);
 
     // Back: the logo the widget still holds shows again, without a restart.

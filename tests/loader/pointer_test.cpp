@@ -40,15 +40,27 @@ TEST_F(Pointer, HoverFlagAndCursorFollowTheStrictEdgesAndTheLastRequest) {
         bool hovered;
         Shape shape;
     };
-    const Step steps[] = {
-        {812, 60, false, Arrow}, {813, 41, true, Arrow}, {973, 94, true, Arrow}, {974, 60, false, Arrow},
-        {900, 40, false, Arrow}, {900, 95, false, Arrow},
-        // Browse button 812,156 162x35: strict on every edge.
-        {813, 157, false, Hand}, {812, 170, false, Arrow}, {973, 190, false, Hand}, {974, 170, false, Arrow},
-        {850, 156, false, Arrow}, {850, 191, false, Arrow},
-        // Remove button 813,41 20x20, inside the drop area.
-        {814, 42, true, Hand}, {813, 50, true, Arrow}, {832, 60, true, Hand}, {833, 50, true, Arrow},
-        {820, 61, true, Arrow}, {820, 41, true, Arrow}, {5, 5, false, Arrow}};
+    const Step steps[] = {{812, 60, false, Arrow},
+                          {813, 41, true, Arrow},
+                          {973, 94, true, Arrow},
+                          {974, 60, false, Arrow},
+                          {900, 40, false, Arrow},
+                          {900, 95, false, Arrow},
+                          // Browse button 812,156 162x35: strict on every edge.
+                          {813, 157, false, Hand},
+                          {812, 170, false, Arrow},
+                          {973, 190, false, Hand},
+                          {974, 170, false, Arrow},
+                          {850, 156, false, Arrow},
+                          {850, 191, false, Arrow},
+                          // Remove button 813,41 20x20, inside the drop area.
+                          {814, 42, true, Hand},
+                          {813, 50, true, Arrow},
+                          {832, 60, true, Hand},
+                          {833, 50, true, Arrow},
+                          {820, 61, true, Arrow},
+                          {820, 41, true, Arrow},
+                          {5, 5, false, Arrow}};
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
         loader.moveTo(s.x, s.y);
@@ -79,8 +91,8 @@ TEST_F(Pointer, RemoveButtonTakesAnyButtonWithOrWithoutALogo) {
     ASSERT_TRUE(loader.waitForErr("probe: pressed 820 50 button 2 logo 0x0")) << loader.err();
     EXPECT_FALSE(std::filesystem::exists(installedLogo()));
     EXPECT_TRUE(std::filesystem::exists(loader.scratchFile()));
-    EXPECT_TRUE(loader.waitForPixel(900, 80, pictureColourAt(ORVELLUM_DIST_DIR "/data/image/drop-image-active.png",
-                                                             88, 40)));
+    EXPECT_TRUE(
+        loader.waitForPixel(900, 80, pictureColourAt(ORVELLUM_DIST_DIR "/data/image/drop-image-active.png", 88, 40)));
 
     // No logo shown, yet a logo file put there since goes on a press.
     writeFile(installedLogo(), "logo");

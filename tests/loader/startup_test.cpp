@@ -64,8 +64,8 @@ TEST_F(Startup, AnotherPngSurvivesARemovalAndIsShownAgainAtTheNextStart) {
 }
 
 TEST_F(Startup, LogoFolderStatesAtStart) {
-    const std::string missing = "listDir:() source directory does not exist: \"" +
-                                logoFolder().substr(0, logoFolder().size() - 1) + "\"";
+    const std::string missing =
+        "listDir:() source directory does not exist: \"" + logoFolder().substr(0, logoFolder().size() - 1) + "\"";
     {
         // Missing: one error line, once, and the loader runs on.
         LoaderSession loader;
@@ -138,26 +138,28 @@ TEST_F(LifeCycle, EscapeClosingAndSigtermEndWithStatusZeroAfterOneDestruction) {
     for (const auto program : {LoaderSession::Program::Probe, LoaderSession::Program::Loader}) {
         for (const Way way : {Way::Escape, Way::Close, Way::Sigterm}) {
             SCOPED_TRACE(std::string(program == LoaderSession::Program::Probe ? "probe " : "loader ") +
-                         (way == Way::Escape ? "Escape" : way == Way::Close ? "close" : "SIGTERM"));
+                         (way == Way::Escape  ? "Escape"
+                          : way == Way::Close ? "close"
+                                              : "SIGTERM"));
             LoaderSession::Options options;
             options.program = program;
             LoaderSession loader(options);
             // The loop runs (and the kit's signal handlers are in place) once the background shows.
             ASSERT_TRUE(loader.waitForPixel(500, 600, pictureColourAt(kBackground, 500, 600)));
             switch (way) {
-            case Way::Escape:
-                // Keys go to the window under the pointer; other keys do nothing.
-                loader.moveTo(500, 500);
-                loader.key("a");
-                loader.key("Return");
-                loader.key("Escape");
-                break;
-            case Way::Close:
-                loader.closeWindow();
-                break;
-            case Way::Sigterm:
-                loader.signal(SIGTERM);
-                break;
+                case Way::Escape:
+                    // Keys go to the window under the pointer; other keys do nothing.
+                    loader.moveTo(500, 500);
+                    loader.key("a");
+                    loader.key("Return");
+                    loader.key("Escape");
+                    break;
+                case Way::Close:
+                    loader.closeWindow();
+                    break;
+                case Way::Sigterm:
+                    loader.signal(SIGTERM);
+                    break;
             }
             const std::optional<ExitStatus> status = loader.waitForExit();
             ASSERT_TRUE(status.has_value());

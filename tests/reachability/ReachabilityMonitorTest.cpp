@@ -19,19 +19,32 @@ using namespace std::chrono_literals;
 TEST(ReachabilityFlags, TableOfAllEightCombinations) {
     // bits: 1 transient connection, 2 reachable, 4 connection required
     const bool expected[8] = {false, false, true, true, false, false, true, false};
-    for (std::uint32_t v = 0; v < 8; ++v)
-        EXPECT_EQ(ReachabilityFlags{v}.isReachable(), expected[v]) << "flags " << v;
+    for (std::uint32_t v = 0; v < 8; ++v) EXPECT_EQ(ReachabilityFlags{v}.isReachable(), expected[v]) << "flags " << v;
     // Other bits count for nothing.
     EXPECT_TRUE(ReachabilityFlags{2u | 0x10000u}.isReachable());
     EXPECT_FALSE(ReachabilityFlags{0x20000u | 4u}.isReachable());
 }
 
 TEST(ReachabilityMonitor, CreatedOnlyForNamesThatCanBeHostNames) {
-    struct Case { const char* name; bool ok; } cases[] = {
-        {"screensaver.orvellum.example", true}, {"localhost", true}, {"a-b.c0.example.", true},
-        {"10.0.0.1", true}, {"::1", true}, {"fe80::1", true},
-        {"", false}, {".", false}, {"a..b", false}, {"-a.example", false}, {"a-.example", false},
-        {"a b.example", false}, {"http://x.example", false}, {"x.example/path", false}, {"under_score.example", false},
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"screensaver.orvellum.example", true},
+        {"localhost", true},
+        {"a-b.c0.example.", true},
+        {"10.0.0.1", true},
+        {"::1", true},
+        {"fe80::1", true},
+        {"", false},
+        {".", false},
+        {"a..b", false},
+        {"-a.example", false},
+        {"a-.example", false},
+        {"a b.example", false},
+        {"http://x.example", false},
+        {"x.example/path", false},
+        {"under_score.example", false},
         {"caf\xc3\xa9.example", false},
     };
     for (const auto& c : cases)

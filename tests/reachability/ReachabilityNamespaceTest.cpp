@@ -60,8 +60,8 @@ bool enterNamespace(const std::string& tag, const std::vector<std::string>& host
 }
 
 bool setLink(bool up) {
-    return testnet::run({"ip", "-n", testnet::childNamespace(), "link", "set", testnet::kClientLink,
-                         up ? "up" : "down"}) == 0;
+    return testnet::run(
+               {"ip", "-n", testnet::childNamespace(), "link", "set", testnet::kClientLink, up ? "up" : "down"}) == 0;
 }
 
 bool ip(std::vector<std::string> argv) {
@@ -125,9 +125,9 @@ std::shared_ptr<Reports> started(ReachabilityMonitor& monitor) {
     return reports;
 }
 
-#define SKIP_UNLESS_ROOT()                                                                  \
-    if (!testnet::isRoot() && testnet::childNamespace().empty())                            \
-        GTEST_SKIP() << "needs root: creates network namespaces with ip netns"
+#define SKIP_UNLESS_ROOT()                                       \
+    if (!testnet::isRoot() && testnet::childNamespace().empty()) \
+    GTEST_SKIP() << "needs root: creates network namespaces with ip netns"
 
 }  // namespace
 
@@ -240,8 +240,8 @@ bool resolverIs(const std::string& conf) {
 }
 
 std::string peerResolver(int timeoutSeconds) {
-    return "nameserver " + std::string(testnet::kPeerAddress) + "\noptions timeout:" +
-           std::to_string(timeoutSeconds) + " attempts:1\n";
+    return "nameserver " + std::string(testnet::kPeerAddress) + "\noptions timeout:" + std::to_string(timeoutSeconds) +
+           " attempts:1\n";
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point t0) {
@@ -299,9 +299,9 @@ TEST(ReachabilityInNamespace, ARouteWithoutUsableSourceAddressIsNoRoute) {
     const char* v6 = "v6.orvellum.example";
     if (!enterNamespace("source", {kProbeHost})) return;
     const std::string link = testnet::kClientLink;
-    ASSERT_TRUE(testnet::rewriteNamespaceFile(testnet::childNamespace(), "hosts",
-                                              std::string("127.0.0.1 localhost\n10.213.50.5 ") + v4 +
-                                                  "\nfd12:3456::2 " + v6 + "\n"));
+    ASSERT_TRUE(testnet::rewriteNamespaceFile(
+        testnet::childNamespace(), "hosts",
+        std::string("127.0.0.1 localhost\n10.213.50.5 ") + v4 + "\nfd12:3456::2 " + v6 + "\n"));
 
     {
         SCOPED_TRACE("IPv4: a default route on a device with no address, src 0.0.0.0");
@@ -411,7 +411,8 @@ TEST(ReachabilityInNamespace, AResolverConfigurationBehindALinkIsWatchedToo) {
     ASSERT_TRUE(dns.listening());
     LinkedResolverConfiguration conf;
     ASSERT_TRUE(conf.ok) << "overlay on /etc: " << std::strerror(errno);
-    ASSERT_TRUE(conf.replace("nameserver " + std::string(testnet::kSilentResolver) + "\noptions timeout:30 attempts:1\n"));
+    ASSERT_TRUE(
+        conf.replace("nameserver " + std::string(testnet::kSilentResolver) + "\noptions timeout:30 attempts:1\n"));
 
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
@@ -432,7 +433,7 @@ TEST(ReachabilityInNamespace, ASlowResolverStillResolves) {
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(monitor->isReachable());  // the answer is three seconds away
+    EXPECT_FALSE(monitor->isReachable());      // the answer is three seconds away
     EXPECT_LT(millisecondsSince(t0), 1000.0);  // it does not wait for the lookup
     ASSERT_TRUE(reports->waitForLatest(true, 20s)) << "the answer after three seconds counts";
     EXPECT_TRUE(monitor->isReachable());

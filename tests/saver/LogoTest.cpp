@@ -69,8 +69,8 @@ int countWellFormedApplications(const std::vector<std::string>& lines, const std
 
 void installFixturePages(const std::string& bundle) {
     for (const char* name : {"frame-parent.html", "frame-child.html", "late-dollar.html"})
-        fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/pages/" + name,
-                      resourcePathOf(bundle) + "/public/" + name, fs::copy_options::overwrite_existing);
+        fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/pages/" + name, resourcePathOf(bundle) + "/public/" + name,
+                      fs::copy_options::overwrite_existing);
 }
 
 // A view that has settled on the local page, then loaded one of the fixture pages from its
@@ -111,7 +111,10 @@ TEST(TelvaViewLogo, OneApplicationLogsPathScriptAndResponse) {
     EXPECT_NE(lines[1].find("Jo%20O%27Brien"), std::string::npos);
     EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), '\''), 2);
     // The script ran in the page as it was meant to.
-    EXPECT_TRUE(waitForPage(web, "$('.screensaver_user_logo').css('background-image').indexOf('O%27Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png') >= 0"));
+    EXPECT_TRUE(
+        waitForPage(web,
+                    "$('.screensaver_user_logo').css('background-image').indexOf('O%27Brien/Library/Screen%20Savers/"
+                    "Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png') >= 0"));
 
     // The timer applies the logo once a second, three lines each time, whether the file is there or not.
     // A tick that fell into the wait above comes right after it: let it pass first. Four
@@ -141,15 +144,17 @@ TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
     gtk_window_move(GTK_WINDOW(window), 0, 0);
     ASSERT_TRUE(settle(events));
     auto& web = webViewOf(*view);
-    ASSERT_TRUE(waitForPage(web, "$('.screensaver_user_logo').length === 2 && "
-                                 "$('.screensaver_user_logo').toArray().every(function (e) {"
-                                 " return getComputedStyle(e).backgroundImage.indexOf('logos/0.png') >= 0; })"));
+    ASSERT_TRUE(waitForPage(web,
+                            "$('.screensaver_user_logo').length === 2 && "
+                            "$('.screensaver_user_logo').toArray().every(function (e) {"
+                            " return getComputedStyle(e).backgroundImage.indexOf('logos/0.png') >= 0; })"));
     // Where the two elements are, in the window.
     std::vector<std::array<int, 4>> boxes;
     for (int i = 0; i < 2; ++i) {
         std::string box = web.stringByEvaluatingJavaScriptFromString(
             "(function (r) { return [r.left, r.top, r.width, r.height].map(Math.round).join(' '); })"
-            "(document.querySelectorAll('.screensaver_user_logo')[" + std::to_string(i) + "].getBoundingClientRect())");
+            "(document.querySelectorAll('.screensaver_user_logo')[" +
+            std::to_string(i) + "].getBoundingClientRect())");
         std::istringstream in(box);
         std::array<int, 4> b{};
         in >> b[0] >> b[1] >> b[2] >> b[3];
@@ -163,7 +168,8 @@ TEST(TelvaViewLogo, BothLogoElementsOfTheLocalPageShowThePicture) {
             Screenshot shot = grabScreen();
             for (const auto& b : boxes) {
                 int area = b[2] * b[3];
-                if (shot.countColour(testsupport::Rgb{255, 0, 255}, wx + b[0], wy + b[1], wx + b[0] + b[2], wy + b[1] + b[3]) < area * 8 / 10)
+                if (shot.countColour(testsupport::Rgb{255, 0, 255}, wx + b[0], wy + b[1], wx + b[0] + b[2],
+                                     wy + b[1] + b[3]) < area * 8 / 10)
                     return false;
             }
             return true;
@@ -182,7 +188,8 @@ TEST(TelvaViewLogo, AChildFramesContextAndLoadEachApplyTheLogoOnceMore) {
     const std::string path = "log " + logoPath();
     int childEvents = 0;
     for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != "trace WebView.didCreateJavaScriptContext child" && all[i] != "trace WebView.didFinishLoadForFrame child")
+        if (all[i] != "trace WebView.didCreateJavaScriptContext child" &&
+            all[i] != "trace WebView.didFinishLoadForFrame child")
             continue;
         ++childEvents;
         // The next log line is an application's first, and its script runs in the main frame.

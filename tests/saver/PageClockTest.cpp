@@ -43,10 +43,12 @@ protected:
     void load(const std::string& query) {
         const std::string address = pageOnFakeClock(query);
         ASSERT_FALSE(address.empty());
-        web().mainFrame().loadRequest(platform::URLRequest::requestWithURL(*platform::URL::URLWithString(address), 0, 30));
+        web().mainFrame().loadRequest(
+            platform::URLRequest::requestWithURL(*platform::URL::URLWithString(address), 0, 30));
         // The page of this query, not the one before it.
-        ASSERT_TRUE(waitForPage(web(), "location.search === '?" + query + "' && typeof __clock === 'object' && "
-                                     "document.readyState === 'complete'"));
+        ASSERT_TRUE(waitForPage(web(), "location.search === '?" + query +
+                                           "' && typeof __clock === 'object' && "
+                                           "document.readyState === 'complete'"));
         advance(0);  // jQuery runs its ready handlers from a timer
         ASSERT_NE(text("time"), "--:--");
         stats();  // what the start-up built does not count

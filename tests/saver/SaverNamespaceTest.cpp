@@ -65,7 +65,8 @@ std::string reported(const Process& server, const std::string& key, size_t from)
 
 bool showsMagenta() {
     Screenshot shot = grabScreen();
-    return shot.width() > 0 && shot.countColour(testsupport::Rgb{255, 0, 255}, 0, 0, shot.width(), shot.height(), 40) > 3000;
+    return shot.width() > 0 &&
+           shot.countColour(testsupport::Rgb{255, 0, 255}, 0, 0, shot.width(), shot.height(), 40) > 3000;
 }
 
 #define SKIP_UNLESS_ROOT() \
@@ -77,15 +78,15 @@ TEST(SaverInNamespace, LinkDownAndUpSwitchBetweenTheRemoteAndTheLocalPage) {
     SKIP_UNLESS_ROOT();
     testnet::TestNetwork net("saver", {kProbeHost});
     ASSERT_TRUE(net.ok());
-    Process server(net.inPeer({"python3", "-u", std::string(SAVER_TEST_FIXTURES) + "/serve-page.py",
-                               testnet::kPeerAddress, "8080",
-                               std::string(SAVER_NETNS_BUNDLE) + "/Contents/Resources/public"}),
-                   tmpFile("server.log"));
+    Process server(
+        net.inPeer({"python3", "-u", std::string(SAVER_TEST_FIXTURES) + "/serve-page.py", testnet::kPeerAddress, "8080",
+                    std::string(SAVER_NETNS_BUNDLE) + "/Contents/Resources/public"}),
+        tmpFile("server.log"));
     ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 90))
         << server.output();
-    Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600",
-                               SAVER_NETNS_BUNDLE}),
-                 tmpFile("host.log"));
+    Process host(
+        net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600", SAVER_NETNS_BUNDLE}),
+        tmpFile("host.log"));
     ASSERT_TRUE(host.started());
 
     // Reachable from the start: the remote page, served by the peer.
@@ -97,7 +98,8 @@ TEST(SaverInNamespace, LinkDownAndUpSwitchBetweenTheRemoteAndTheLocalPage) {
     for (int round = 0; round < 2; ++round) {
         size_t from = host.logMessages().size();
         ASSERT_TRUE(net.setLink(false));
-        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 90))
+        ASSERT_TRUE(
+            pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 90))
             << host.output();
         size_t gets = countGets(server);
         from = host.logMessages().size();
@@ -113,9 +115,9 @@ TEST(SaverInNamespace, TwoHundredFlapsNeitherHangNorReorder) {
     SKIP_UNLESS_ROOT();
     testnet::TestNetwork net("flaps", {kProbeHost});
     ASSERT_TRUE(net.ok());
-    Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "640x400",
-                               SAVER_NETNS_BUNDLE}),
-                 tmpFile("host.log"));
+    Process host(
+        net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "640x400", SAVER_NETNS_BUNDLE}),
+        tmpFile("host.log"));
     ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 90))
         << host.output();
     for (int i = 0; i < 200; ++i) {
@@ -183,8 +185,10 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + (c.given.empty() ? "" : " as " + c.given));
         const std::string bundle = installBundleCopy(SAVER_NETNS_BUNDLE, installs + "/" + c.folder);
-        const std::string logo = installs + "/" + c.folder + "/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png";
-        fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/logo-magenta.png", logo, fs::copy_options::overwrite_existing);
+        const std::string logo =
+            installs + "/" + c.folder + "/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/0.png";
+        fs::copy_file(std::string(SAVER_TEST_FIXTURES) + "/logo-magenta.png", logo,
+                      fs::copy_options::overwrite_existing);
         ASSERT_TRUE(net.setLink(true));
         fs::current_path(c.cwd.empty() ? testDir : fs::path(c.cwd));
         const size_t reportsBefore = server.output().size();
@@ -195,13 +199,16 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
         ASSERT_TRUE(host.started());
         ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), 0, "REACHABLE!", true) >= 0; }, 30))
             << host.output();
-        const std::string keys[] = {"logo", "logoLiteral", "logoEscaped", "logoRead", "otherPicture", "otherPage",
-                                    "infoPlist"};
-        ASSERT_TRUE(pollUntil([&] {
-            for (const auto& key : keys)
-                if (reported(server, key, reportsBefore).empty()) return false;
-            return true;
-        }, 60)) << server.output().substr(reportsBefore) << host.output();
+        const std::string keys[] = {"logo",         "logoLiteral", "logoEscaped", "logoRead",
+                                    "otherPicture", "otherPage",   "infoPlist"};
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                for (const auto& key : keys)
+                    if (reported(server, key, reportsBefore).empty()) return false;
+                return true;
+            },
+            60))
+            << server.output().substr(reportsBefore) << host.output();
         EXPECT_EQ(reported(server, "logo", reportsBefore), "shown");
         EXPECT_EQ(reported(server, "logoLiteral", reportsBefore), "shown");
         EXPECT_EQ(reported(server, "logoEscaped", reportsBefore), "shown");
@@ -217,7 +224,8 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
         // Offline: the local copy shows the logo too.
         const size_t from = host.logMessages().size();
         ASSERT_TRUE(net.setLink(false));
-        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 30))
+        ASSERT_TRUE(
+            pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 30))
             << host.output();
         std::this_thread::sleep_for(std::chrono::seconds(3));  // the remote page's last frame has gone
         EXPECT_TRUE(pollUntil(showsMagenta, 20)) << "no logo on the local page";

@@ -17,11 +17,11 @@ namespace rt = platform::reachability_testing;
 
 namespace {
 
-
 std::string localPage(bool preview) {
     return "file://" + installBase() +
            "/Users/Jo%20O'Brien/Library/Screen%20Savers/Brennex-Orvellum.saver/Contents/Resources/public/"
-           "screensaver.html?screensaver=1" + (preview ? "&is_preview=1" : "");
+           "screensaver.html?screensaver=1" +
+           (preview ? "&is_preview=1" : "");
 }
 
 std::vector<std::string> requests(const std::vector<std::string>& events) {
@@ -41,7 +41,10 @@ const platform::Rect kFrame = platform::makeRect(0, 0, 640, 400);
 }  // namespace
 
 TEST(TelvaViewPage, AddressFollowsTheWatcherAndThePreviewFlag) {
-    struct Case { bool reachable, preview; std::string address; } cases[] = {
+    struct Case {
+        bool reachable, preview;
+        std::string address;
+    } cases[] = {
         {true, false, remotePageAddress()},
         {true, true, remotePageAddress()},
         {false, false, localPage(false)},
@@ -206,8 +209,9 @@ TEST(TelvaViewPage, ACommittedFailureLogsOneLineAndNothingElse) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/screensaver.html";
     web.mainFrame().loadRequest(platform::URLRequest::requestWithURL(*platform::URL::URLWithString(refused), 0, 30));
     ASSERT_TRUE(events.waitFor([](const std::vector<std::string>& all) {
-        return std::any_of(all.begin(), all.end(),
-                           [](const std::string& e) { return e.rfind("trace WebView.loadFailedBeforeCommit", 0) == 0; });
+        return std::any_of(all.begin(), all.end(), [](const std::string& e) {
+            return e.rfind("trace WebView.loadFailedBeforeCommit", 0) == 0;
+        });
     }));
     EXPECT_EQ(events.countPrefix("log webView:didFailLoadWithError"), 0u);
 }

@@ -100,4 +100,4 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     return status_;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -43,4 +43,4 @@ private:
     int status_ = 0;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

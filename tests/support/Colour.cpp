@@ -12,4 +12,4 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) {
     return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -13,4 +13,4 @@ struct Rgb {
 };
 std::ostream& operator<<(std::ostream& os, const Rgb& c);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -37,4 +37,4 @@ Rgb pictureColourAt(const std::string& path, int x, int y) {
     return Rgb{p[0], p[1], p[2]};
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -19,4 +19,4 @@ std::pair<int, int> pictureSize(const std::string& path);
 // A pixel of a picture file as the kit loads it.
 Rgb pictureColourAt(const std::string& path, int x, int y);
 
-} // namespace testsupport
+}  // namespace testsupport

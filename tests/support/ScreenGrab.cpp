@@ -41,7 +41,7 @@ auto withDisplay(Use use) -> decltype(use(nullptr)) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 Screenshot::Screenshot(int width, int height, std::vector<Rgb> pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {}
@@ -79,4 +79,4 @@ std::optional<Rgb> rootPixel(int x, int y) {
     });
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -32,4 +32,4 @@ Screenshot grabScreen();
 // One pixel of the root window; nullopt without a display.
 std::optional<Rgb> rootPixel(int x, int y);
 
-} // namespace testsupport
+}  // namespace testsupport

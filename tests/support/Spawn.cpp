@@ -24,7 +24,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> currentEnvironment() {
     std::vector<std::string> env;
@@ -36,11 +36,16 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-    if (options.outFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.outFd, 1);
-    else if (!options.outPath.empty()) posix_spawn_file_actions_addopen(&actions, 1, options.outPath.c_str(), flags, 0644);
-    if (options.errFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.errFd, 2);
-    else if (!options.errPath.empty() && options.errPath == options.outPath) posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else if (!options.errPath.empty()) posix_spawn_file_actions_addopen(&actions, 2, options.errPath.c_str(), flags, 0644);
+    if (options.outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.outFd, 1);
+    else if (!options.outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, options.outPath.c_str(), flags, 0644);
+    if (options.errFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.errFd, 2);
+    else if (!options.errPath.empty() && options.errPath == options.outPath)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else if (!options.errPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, options.errPath.c_str(), flags, 0644);
     std::vector<std::string> args = argv;
     std::vector<std::string> env = options.environment.empty() ? currentEnvironment() : options.environment;
     env.insert(env.end(), options.extraEnvironment.begin(), options.extraEnvironment.end());
@@ -84,4 +89,4 @@ int runProgram(const std::vector<std::string>& argv, std::string* output, std::c
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-} // namespace testsupport
+}  // namespace testsupport

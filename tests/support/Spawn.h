@@ -36,4 +36,4 @@ int runProgram(const std::vector<std::string>& argv, std::string* output = nullp
 // This process's environment.
 std::vector<std::string> currentEnvironment();
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -73,8 +73,8 @@ std::string windowName(Display* d, const Atoms& atoms, Window w) {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(d, w, atoms.netWmName, 0, 1024, False, atoms.utf8, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(d, w, atoms.netWmName, 0, 1024, False, atoms.utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         name.assign(reinterpret_cast<char*>(data), count);
         XFree(data);

@@ -126,9 +126,7 @@ int ofRunApp(ofBaseApp* app) {
 
 ofBaseApp* ofGetAppPtr() { return ownedApp; }
 
-void ofExit() {
-    kit::app::requestClose();
-}
+void ofExit() { kit::app::requestClose(); }
 
 namespace {
 

@@ -11,10 +11,14 @@ namespace {
 
 int kitButton(int glfwButton) {
     switch (glfwButton) {
-        case GLFW_MOUSE_BUTTON_LEFT: return OF_MOUSE_BUTTON_LEFT;
-        case GLFW_MOUSE_BUTTON_MIDDLE: return OF_MOUSE_BUTTON_MIDDLE;
-        case GLFW_MOUSE_BUTTON_RIGHT: return OF_MOUSE_BUTTON_RIGHT;
-        default: return glfwButton;
+        case GLFW_MOUSE_BUTTON_LEFT:
+            return OF_MOUSE_BUTTON_LEFT;
+        case GLFW_MOUSE_BUTTON_MIDDLE:
+            return OF_MOUSE_BUTTON_MIDDLE;
+        case GLFW_MOUSE_BUTTON_RIGHT:
+            return OF_MOUSE_BUTTON_RIGHT;
+        default:
+            return glfwButton;
     }
 }
 
@@ -35,30 +39,49 @@ int kitKey(int key, int mods) {
     if (key >= GLFW_KEY_SPACE && key <= GLFW_KEY_GRAVE_ACCENT) return key;
     if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) return OF_KEY_F1 + (key - GLFW_KEY_F1);
     switch (key) {
-        case GLFW_KEY_ESCAPE: return OF_KEY_ESC;
+        case GLFW_KEY_ESCAPE:
+            return OF_KEY_ESC;
         case GLFW_KEY_ENTER:
-        case GLFW_KEY_KP_ENTER: return OF_KEY_RETURN;
-        case GLFW_KEY_TAB: return OF_KEY_TAB;
-        case GLFW_KEY_BACKSPACE: return OF_KEY_BACKSPACE;
-        case GLFW_KEY_DELETE: return OF_KEY_DEL;
-        case GLFW_KEY_LEFT: return OF_KEY_LEFT;
-        case GLFW_KEY_RIGHT: return OF_KEY_RIGHT;
-        case GLFW_KEY_UP: return OF_KEY_UP;
-        case GLFW_KEY_DOWN: return OF_KEY_DOWN;
-        case GLFW_KEY_PAGE_UP: return OF_KEY_PAGE_UP;
-        case GLFW_KEY_PAGE_DOWN: return OF_KEY_PAGE_DOWN;
-        case GLFW_KEY_HOME: return OF_KEY_HOME;
-        case GLFW_KEY_END: return OF_KEY_END;
-        case GLFW_KEY_INSERT: return OF_KEY_INSERT;
+        case GLFW_KEY_KP_ENTER:
+            return OF_KEY_RETURN;
+        case GLFW_KEY_TAB:
+            return OF_KEY_TAB;
+        case GLFW_KEY_BACKSPACE:
+            return OF_KEY_BACKSPACE;
+        case GLFW_KEY_DELETE:
+            return OF_KEY_DEL;
+        case GLFW_KEY_LEFT:
+            return OF_KEY_LEFT;
+        case GLFW_KEY_RIGHT:
+            return OF_KEY_RIGHT;
+        case GLFW_KEY_UP:
+            return OF_KEY_UP;
+        case GLFW_KEY_DOWN:
+            return OF_KEY_DOWN;
+        case GLFW_KEY_PAGE_UP:
+            return OF_KEY_PAGE_UP;
+        case GLFW_KEY_PAGE_DOWN:
+            return OF_KEY_PAGE_DOWN;
+        case GLFW_KEY_HOME:
+            return OF_KEY_HOME;
+        case GLFW_KEY_END:
+            return OF_KEY_END;
+        case GLFW_KEY_INSERT:
+            return OF_KEY_INSERT;
         case GLFW_KEY_LEFT_SHIFT:
-        case GLFW_KEY_RIGHT_SHIFT: return OF_KEY_SHIFT;
+        case GLFW_KEY_RIGHT_SHIFT:
+            return OF_KEY_SHIFT;
         case GLFW_KEY_LEFT_CONTROL:
-        case GLFW_KEY_RIGHT_CONTROL: return OF_KEY_CONTROL;
+        case GLFW_KEY_RIGHT_CONTROL:
+            return OF_KEY_CONTROL;
         case GLFW_KEY_LEFT_ALT:
-        case GLFW_KEY_RIGHT_ALT: return OF_KEY_ALT;
+        case GLFW_KEY_RIGHT_ALT:
+            return OF_KEY_ALT;
         case GLFW_KEY_LEFT_SUPER:
-        case GLFW_KEY_RIGHT_SUPER: return OF_KEY_SUPER;
-        default: return -1;
+        case GLFW_KEY_RIGHT_SUPER:
+            return OF_KEY_SUPER;
+        default:
+            return -1;
     }
 }
 
@@ -75,8 +98,8 @@ void EventDispatch::dispatch(ofBaseApp& app, const std::vector<window::InputEven
                 x_ = e.x;
                 y_ = e.y;
                 // Motion while a button is held is a drag.
-                auto args = mouseArgs(heldButtons_ ? ofMouseEventArgs::Dragged : ofMouseEventArgs::Moved, x_, y_,
-                                      lastButton_);
+                auto args =
+                    mouseArgs(heldButtons_ ? ofMouseEventArgs::Dragged : ofMouseEventArgs::Moved, x_, y_, lastButton_);
                 if (heldButtons_)
                     app.mouseDragged(args);
                 else

@@ -84,8 +84,8 @@ struct ofTrueTypeFont::Face {
             const unsigned char* src = bitmap.buffer + y * bitmap.pitch;
             unsigned char* dst = &atlas[static_cast<std::size_t>(g.atlasY + y) * kAtlasWidth + g.atlasX];
             for (int x = 0; x < w; ++x)
-                dst[x] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
-                                                                 : src[x];
+                dst[x] =
+                    bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : src[x];
         }
         atlasChanged = true;
     }
@@ -101,7 +101,8 @@ struct ofTrueTypeFont::Face {
                 continue;
             }
             const Glyph& g = glyph(cp);
-            if (g.width > 0 && g.height > 0) visit(g, penX + static_cast<float>(g.left), penY - static_cast<float>(g.top));
+            if (g.width > 0 && g.height > 0)
+                visit(g, penX + static_cast<float>(g.left), penY - static_cast<float>(g.top));
             penX += g.advance;
         }
     }
@@ -131,9 +132,8 @@ bool ofTrueTypeFont::loadFont(std::string filename, int fontsize, bool antiAlias
         ofLogError("ofTrueTypeFont") << "loadFont(): couldn't create a face for \"" << filename << "\"";
         return false;
     }
-    if (!FT_IS_SCALABLE(face->face) ||
-        FT_Set_Char_Size(face->face, fontsize * 64, fontsize * 64, static_cast<FT_UInt>(dpi),
-                         static_cast<FT_UInt>(dpi)) != 0) {
+    if (!FT_IS_SCALABLE(face->face) || FT_Set_Char_Size(face->face, fontsize * 64, fontsize * 64,
+                                                        static_cast<FT_UInt>(dpi), static_cast<FT_UInt>(dpi)) != 0) {
         ofLogError("ofTrueTypeFont") << "loadFont(): \"" << filename << "\" is not a scalable font";
         return false;
     }

@@ -71,12 +71,21 @@ FIBITMAP* toEightBitColour(FIBITMAP* dib, int& channels) {
     }
     Bitmap standard;
     switch (FreeImage_GetImageType(dib)) {
-        case FIT_BITMAP: break;
-        case FIT_RGB16: standard.reset(FreeImage_ConvertTo24Bits(dib)); break;
-        case FIT_RGBA16: standard.reset(FreeImage_ConvertTo32Bits(dib)); break;
+        case FIT_BITMAP:
+            break;
+        case FIT_RGB16:
+            standard.reset(FreeImage_ConvertTo24Bits(dib));
+            break;
+        case FIT_RGBA16:
+            standard.reset(FreeImage_ConvertTo32Bits(dib));
+            break;
         case FIT_RGBF:
-        case FIT_RGBAF: standard.reset(FreeImage_ToneMapping(dib, FITMO_DRAGO03)); break;
-        default: standard.reset(FreeImage_ConvertToStandardType(dib, TRUE)); break;
+        case FIT_RGBAF:
+            standard.reset(FreeImage_ToneMapping(dib, FITMO_DRAGO03));
+            break;
+        default:
+            standard.reset(FreeImage_ConvertToStandardType(dib, TRUE));
+            break;
     }
     FIBITMAP* source = standard.dib ? standard.dib : dib;
     const bool alpha = FreeImage_IsTransparent(source) || FreeImage_GetBPP(source) == 32;
@@ -144,11 +153,16 @@ std::optional<PictureSize> headerSize(FREE_IMAGE_FORMAT fif, const Source& sourc
 
 int jpegFlags(ofImageQualityType quality) {
     switch (quality) {
-        case OF_IMAGE_QUALITY_BEST: return JPEG_QUALITYSUPERB;
-        case OF_IMAGE_QUALITY_HIGH: return JPEG_QUALITYGOOD;
-        case OF_IMAGE_QUALITY_MEDIUM: return JPEG_QUALITYNORMAL;
-        case OF_IMAGE_QUALITY_LOW: return JPEG_QUALITYAVERAGE;
-        case OF_IMAGE_QUALITY_WORST: return JPEG_QUALITYBAD;
+        case OF_IMAGE_QUALITY_BEST:
+            return JPEG_QUALITYSUPERB;
+        case OF_IMAGE_QUALITY_HIGH:
+            return JPEG_QUALITYGOOD;
+        case OF_IMAGE_QUALITY_MEDIUM:
+            return JPEG_QUALITYNORMAL;
+        case OF_IMAGE_QUALITY_LOW:
+            return JPEG_QUALITYAVERAGE;
+        case OF_IMAGE_QUALITY_WORST:
+            return JPEG_QUALITYBAD;
     }
     return JPEG_DEFAULT;
 }

@@ -11,12 +11,18 @@ std::mutex writeMutex;
 
 const char* levelName(ofLogLevel level) {
     switch (level) {
-        case OF_LOG_VERBOSE: return "verbose";
-        case OF_LOG_NOTICE: return "notice";
-        case OF_LOG_WARNING: return "warning";
-        case OF_LOG_ERROR: return "error";
-        case OF_LOG_FATAL_ERROR: return "fatal";
-        case OF_LOG_SILENT: break;
+        case OF_LOG_VERBOSE:
+            return "verbose";
+        case OF_LOG_NOTICE:
+            return "notice";
+        case OF_LOG_WARNING:
+            return "warning";
+        case OF_LOG_ERROR:
+            return "error";
+        case OF_LOG_FATAL_ERROR:
+            return "fatal";
+        case OF_LOG_SILENT:
+            break;
     }
     return "silent";
 }
@@ -45,8 +51,7 @@ void ofWriteLogLine(ofLogLevel level, const std::string& module, const std::stri
 ofLog::ofLog() : ofLog(OF_LOG_NOTICE, std::string(), true) {}
 ofLog::ofLog(ofLogLevel level) : ofLog(level, std::string(), true) {}
 ofLog::ofLog(ofLogLevel level, const std::string& message) : ofLog(level, std::string(), true) { stream_ << message; }
-ofLog::ofLog(ofLogLevel level, const std::string& module, const std::string& message)
-    : ofLog(level, module, true) {
+ofLog::ofLog(ofLogLevel level, const std::string& module, const std::string& message) : ofLog(level, module, true) {
     stream_ << message;
 }
 ofLog::ofLog(ofLogLevel level, const std::string& module, bool) : level_(level), module_(module), pending_(true) {}

@@ -40,9 +40,7 @@ std::string ofToDataPath(const std::string& path, bool makeAbsolute) {
     return result;
 }
 
-float ofGetElapsedTimef() {
-    return std::chrono::duration<float>(std::chrono::steady_clock::now() - startTime).count();
-}
+float ofGetElapsedTimef() { return std::chrono::duration<float>(std::chrono::steady_clock::now() - startTime).count(); }
 
 unsigned long long ofGetElapsedTimeMillis() {
     return static_cast<unsigned long long>(

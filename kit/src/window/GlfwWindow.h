@@ -12,12 +12,12 @@ namespace kit::window {
 struct InputEvent {
     enum Kind { Motion, Button, Key, Scroll, Enter, Resize, Drop };
     Kind kind = Motion;
-    int x = 0, y = 0;           // Motion: position in drawing coordinates, truncated
+    int x = 0, y = 0;            // Motion: position in drawing coordinates, truncated
     int button = 0, action = 0;  // Button, Key (action: GLFW press/release/repeat)
     int key = 0, mods = 0;       // Key
     double scrollX = 0, scrollY = 0;
-    int width = 0, height = 0;  // Resize
-    bool entered = false;       // Enter
+    int width = 0, height = 0;       // Resize
+    bool entered = false;            // Enter
     std::vector<std::string> files;  // Drop
 };
 

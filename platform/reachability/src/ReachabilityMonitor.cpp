@@ -53,8 +53,8 @@ struct ReachabilityMonitor::State {
     std::mutex mutex;  // guards everything below up to the descriptors
     Handler reachable;
     Handler unreachable;
-    bool running = false;    // the thread has been started
-    bool reporting = false;  // startNotifier has been called
+    bool running = false;              // the thread has been started
+    bool reporting = false;            // startNotifier has been called
     std::optional<Addresses> known;    // the latest finished lookup, as the thread last took it
     std::optional<Addresses> arrived;  // a finished lookup not yet taken by the thread
     unsigned generation = 0;           // of the resolver configuration that lookups use
@@ -107,8 +107,8 @@ struct ReachabilityMonitor::State {
             return false;
         }
         if (!resolver.open())
-            systemLog("Reachability monitor for " + host + ": resolver configuration not watched: " +
-                      std::strerror(errno));
+            systemLog("Reachability monitor for " + host +
+                      ": resolver configuration not watched: " + std::strerror(errno));
         if (wakeFd >= 0) close(wakeFd);  // left by a thread that ended on an error
         wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wakeFd < 0) {

@@ -13,16 +13,13 @@ namespace platform {
 namespace host {
 namespace {
 
-bool parseSize(const char* text, int& width, int& height)
-{
+bool parseSize(const char* text, int& width, int& height) {
     char* end = nullptr;
     const long w = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X'))
-        return false;
+    if (end == text || (*end != 'x' && *end != 'X')) return false;
     const char* rest = end + 1;
     const long h = std::strtol(rest, &end, 10);
-    if (end == rest || *end != '\0' || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-        return false;
+    if (end == rest || *end != '\0' || w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -34,50 +31,46 @@ struct ActivityWatch {
     double y = 0;
 };
 
-void onEvent(GdkEvent* event, gpointer data)
-{
+void onEvent(GdkEvent* event, gpointer data) {
     auto* watch = static_cast<ActivityWatch*>(data);
     switch (event->type) {
-    case GDK_KEY_PRESS:
-    case GDK_BUTTON_PRESS:
-        RunLoop::stop();
-        break;
-    case GDK_MOTION_NOTIFY: {
-        const double x = event->motion.x_root;
-        const double y = event->motion.y_root;
-        if (!watch->haveOrigin) {
-            watch->haveOrigin = true;
-            watch->x = x;
-            watch->y = y;
-        } else if ((x - watch->x) * (x - watch->x) + (y - watch->y) * (y - watch->y) >
-                   motionTolerance * motionTolerance) {
+        case GDK_KEY_PRESS:
+        case GDK_BUTTON_PRESS:
             RunLoop::stop();
+            break;
+        case GDK_MOTION_NOTIFY: {
+            const double x = event->motion.x_root;
+            const double y = event->motion.y_root;
+            if (!watch->haveOrigin) {
+                watch->haveOrigin = true;
+                watch->x = x;
+                watch->y = y;
+            } else if ((x - watch->x) * (x - watch->x) + (y - watch->y) * (y - watch->y) >
+                       motionTolerance * motionTolerance) {
+                RunLoop::stop();
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     gtk_main_do_event(event);
 }
 
-gboolean paintBackdrop(GtkWidget*, cairo_t* cr, gpointer)
-{
+gboolean paintBackdrop(GtkWidget*, cairo_t* cr, gpointer) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    return FALSE; // the children draw next
+    return FALSE;  // the children draw next
 }
 
-gboolean onDelete(GtkWidget*, GdkEvent*, gpointer)
-{
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
     RunLoop::stop();
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
-bool parseArguments(int argc, char** argv, Options& options, std::string& error)
-{
+bool parseArguments(int argc, char** argv, Options& options, std::string& error) {
     options = Options{};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -122,8 +115,7 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
-bool loadBundle(const std::string& bundlePath, std::string& className, std::string& error)
-{
+bool loadBundle(const std::string& bundlePath, std::string& className, std::string& error) {
     const auto bundle = Bundle::bundleWithPath(bundlePath);
     if (!bundle) {
         error = "no bundle at " + bundlePath;
@@ -149,8 +141,7 @@ bool loadBundle(const std::string& bundlePath, std::string& className, std::stri
     return true;
 }
 
-GtkWidget* makeWindow(ScreenSaverView& view, int width, int height, const char* title)
-{
+GtkWidget* makeWindow(ScreenSaverView& view, int width, int height, const char* title) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title);
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
@@ -167,8 +158,7 @@ GtkWidget* makeWindow(ScreenSaverView& view, int width, int height, const char* 
     return window;
 }
 
-bool showViews(const Options& options, const std::string& className, std::vector<Shown>& shown, std::string& error)
-{
+bool showViews(const Options& options, const std::string& className, std::vector<Shown>& shown, std::string& error) {
     struct Place {
         GdkRectangle geometry;
         int monitor;
@@ -217,11 +207,10 @@ bool showViews(const Options& options, const std::string& className, std::vector
     return true;
 }
 
-void endOnUserActivity()
-{
+void endOnUserActivity() {
     static ActivityWatch watch;
     gdk_event_handler_set(onEvent, &watch, nullptr);
 }
 
-} // namespace host
-} // namespace platform
+}  // namespace host
+}  // namespace platform

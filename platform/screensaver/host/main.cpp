@@ -13,22 +13,19 @@
 
 namespace {
 
-gboolean onSignal(gpointer)
-{
+gboolean onSignal(gpointer) {
     platform::RunLoop::stop();
     return G_SOURCE_CONTINUE;
 }
 
-int fail(const std::string& message)
-{
+int fail(const std::string& message) {
     std::fprintf(stderr, "saver-host: %s\n", message.c_str());
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace platform;
     MainQueue::adoptCurrentThreadAsMain();
 
@@ -41,27 +38,22 @@ int main(int argc, char** argv)
     }
 
     prepareWebKitEnvironment();
-    if (!gtk_init_check(&argc, &argv))
-        return fail("cannot open the display; is DISPLAY set?");
+    if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display; is DISPLAY set?");
 
     g_unix_signal_add(SIGINT, onSignal, nullptr);
     g_unix_signal_add(SIGTERM, onSignal, nullptr);
 
     std::string className;
-    if (!host::loadBundle(options.bundlePath, className, error))
-        return fail(error);
+    if (!host::loadBundle(options.bundlePath, className, error)) return fail(error);
 
     // The host keeps its views for as long as it runs.
     std::vector<host::Shown> shown;
-    if (!host::showViews(options, className, shown, error))
-        return fail(error);
-    if (options.mode == host::Options::Mode::FullScreen)
-        host::endOnUserActivity();
+    if (!host::showViews(options, className, shown, error)) return fail(error);
+    if (options.mode == host::Options::Mode::FullScreen) host::endOnUserActivity();
 
     RunLoop::run();
 
-    for (auto& item : shown)
-        item.view->stopAnimation();
+    for (auto& item : shown) item.view->stopAnimation();
     std::fflush(nullptr);
     // WebKit's own teardown at exit is slow and may touch a closed display; nothing is left to save.
     _exit(0);

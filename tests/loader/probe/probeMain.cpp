@@ -26,8 +26,7 @@ public:
     }
     void mouseMoved(int x, int y) override {
         ofApp::mouseMoved(x, y);
-        report("moved " + std::to_string(x) + " " + std::to_string(y) + " hovered " +
-               std::to_string(logo->isHovered));
+        report("moved " + std::to_string(x) + " " + std::to_string(y) + " hovered " + std::to_string(logo->isHovered));
     }
     void mouseDragged(int x, int y, int button) override {
         ofApp::mouseDragged(x, y, button);

@@ -21,7 +21,6 @@
 #include <thread>
 #include <tuple>
 
-
 namespace fs = std::filesystem;
 
 #ifndef ORVELLUM_XDND_DROP_TOOL
@@ -64,8 +63,8 @@ std::string windowProperty(Window w, const char* name) {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(display(), w, XInternAtom(display(), name, False), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display(), w, XInternAtom(display(), name, False), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
         data != nullptr) {
         if (format == 32 && count > 0) {
             value = std::to_string(*reinterpret_cast<unsigned long*>(data));
@@ -222,8 +221,8 @@ Window findTopLevel(pid_t pid, const std::function<bool(Window, const XWindowAtt
             for (unsigned i = 0; i < count && found == 0; ++i) {
                 XWindowAttributes attributes;
                 if (windowProperty(children[i], "_NET_WM_PID") == std::to_string(pid) &&
-                    XGetWindowAttributes(display(), children[i], &attributes) &&
-                    attributes.map_state == IsViewable && wanted(children[i], attributes)) {
+                    XGetWindowAttributes(display(), children[i], &attributes) && attributes.map_state == IsViewable &&
+                    wanted(children[i], attributes)) {
                     found = children[i];
                 }
             }
@@ -284,8 +283,13 @@ void LoaderSession::type(const std::string& text) { runProgram({"xdotool", "type
 
 bool LoaderSession::drop(const std::vector<std::string>& files, int x, int y) {
     // The target finishes the drop after its handler ran, which on a busy machine can take a while.
-    std::vector<std::string> arguments = {ORVELLUM_XDND_DROP_TOOL, "--window", std::to_string(window_),
-                                          "--timeout", "90", "--at", std::to_string(x) + "," + std::to_string(y)};
+    std::vector<std::string> arguments = {ORVELLUM_XDND_DROP_TOOL,
+                                          "--window",
+                                          std::to_string(window_),
+                                          "--timeout",
+                                          "90",
+                                          "--at",
+                                          std::to_string(x) + "," + std::to_string(y)};
     arguments.insert(arguments.end(), files.begin(), files.end());
     return runProgram(arguments) == 0;
 }

@@ -21,10 +21,10 @@
 using Seconds = std::chrono::duration<double>;
 constexpr Seconds kPatience{30};
 
-using testsupport::Rgb;
-using testsupport::Screenshot;
 using testsupport::grabScreen;
+using testsupport::Rgb;
 using testsupport::runProgram;
+using testsupport::Screenshot;
 
 // The cursor the X server shows now, by its picture.
 struct CursorPicture {
@@ -92,7 +92,10 @@ public:
     // X button numbers: 1 left, 2 middle, 3 right.
     void press(int button);
     void release(int button);
-    void click(int button = 1) { press(button); release(button); }
+    void click(int button = 1) {
+        press(button);
+        release(button);
+    }
     void key(const std::string& keys);
     void type(const std::string& text);
     // A real XDND drop of the files at the window point; true when the window finished it.

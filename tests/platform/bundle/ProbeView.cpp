@@ -12,10 +12,8 @@ using namespace platform;
 
 class ProbeView : public ScreenSaverView, public FrameLoadDelegate {
 public:
-    bool initWithFrame(Rect frame, bool isPreview) override
-    {
-        if (!ScreenSaverView::initWithFrame(frame, isPreview))
-            return false;
+    bool initWithFrame(Rect frame, bool isPreview) override {
+        if (!ScreenSaverView::initWithFrame(frame, isPreview)) return false;
         webView_ = std::make_unique<WebView>(makeRect(0, 0, frame.size.width, frame.size.height));
         webView_->setFrameLoadDelegate(this);
         webView_->setAllowedLocalFolder(resourcePath() + "/images/");
@@ -36,19 +34,16 @@ public:
         return true;
     }
 
-    void didFinishLoadForFrame(WebView&, WebFrame& frame) override
-    {
+    void didFinishLoadForFrame(WebView&, WebFrame& frame) override {
         systemLog(std::string("ProbeView: finished ") + (frame.isMainFrame() ? "main " : "child ") + frame.url());
     }
 
-    void didFailLoadWithError(WebView&, const WebError& error, WebFrame&) override
-    {
+    void didFailLoadWithError(WebView&, const WebError& error, WebFrame&) override {
         systemLog("ProbeView: failed " + error.description());
     }
 
 private:
-    static std::string resourcePath()
-    {
+    static std::string resourcePath() {
         const auto bundle = PLATFORM_BUNDLE_FOR_THIS_CODE();
         return bundle ? bundle->resourcePath() : std::string(".");
     }
@@ -58,8 +53,7 @@ private:
 PLATFORM_REGISTER_SCREEN_SAVER_CLASS(ProbeView)
 
 // For the bundle tests: the resources folder as code inside this bundle finds it.
-extern "C" const char* platformProbeResourcePath()
-{
+extern "C" const char* platformProbeResourcePath() {
     static std::string path;
     const auto bundle = PLATFORM_BUNDLE_FOR_THIS_CODE();
     path = bundle ? bundle->resourcePath() : "";

@@ -13,26 +13,20 @@ using namespace platform;
 
 namespace {
 
-std::string tempRoot()
-{
+std::string tempRoot() {
     const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
     std::string root = std::string(tmp ? tmp : "/tmp") + "/bundle test XXXXXX";
     char* made = mkdtemp(root.data());
     return made ? made : "";
 }
 
-void write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string makeBundle(const std::string& root, const std::string& name, const std::string& plist)
-{
+std::string makeBundle(const std::string& root, const std::string& name, const std::string& plist) {
     const std::string path = root + "/" + name + ".saver";
     for (const std::string& dir : {path, path + "/Contents", path + "/Contents/MacOS", path + "/Contents/Resources"})
         mkdir(dir.c_str(), 0755);
-    if (!plist.empty())
-        write(path + "/Contents/Info.plist", plist);
+    if (!plist.empty()) write(path + "/Contents/Info.plist", plist);
     return path;
 }
 
@@ -44,10 +38,9 @@ const char* const plistText = R"(<?xml version="1.0" encoding="UTF-8"?>
   <key>CFBundleVersion</key><integer>3</integer>
 </dict></plist>)";
 
-} // namespace
+}  // namespace
 
-TEST(Bundle, ReadsInfoPlistAndLaysOutPaths)
-{
+TEST(Bundle, ReadsInfoPlistAndLaysOutPaths) {
     const std::string root = tempRoot();
     const std::string path = makeBundle(root, "Sample", plistText);
     const auto bundle = Bundle::bundleWithPath(path + "//");
@@ -60,8 +53,7 @@ TEST(Bundle, ReadsInfoPlistAndLaysOutPaths)
     EXPECT_FALSE(bundle->infoValue("Missing"));
 }
 
-TEST(Bundle, PathLosesDotStepsButNotItsLinks)
-{
+TEST(Bundle, PathLosesDotStepsButNotItsLinks) {
     const std::string root = tempRoot();
     const std::string path = makeBundle(root, "Sample", plistText);
     mkdir((root + "/sub").c_str(), 0755);
@@ -94,10 +86,10 @@ TEST(Bundle, PathLosesDotStepsButNotItsLinks)
     free(cwd);
 }
 
-TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues)
-{
+TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues) {
     const std::string root = tempRoot();
-    for (const std::string& plist : {std::string(), std::string("not a plist"), std::string("<plist><array/></plist>")}) {
+    for (const std::string& plist :
+         {std::string(), std::string("not a plist"), std::string("<plist><array/></plist>")}) {
         const std::string path = makeBundle(root, "Broken" + std::to_string(plist.size()), plist);
         const auto bundle = Bundle::bundleWithPath(path);
         ASSERT_TRUE(bundle);
@@ -109,8 +101,7 @@ TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues)
     EXPECT_FALSE(Bundle::bundleWithPath(""));
 }
 
-TEST(Bundle, CodeInABundleFindsItsBundle)
-{
+TEST(Bundle, CodeInABundleFindsItsBundle) {
     void* handle = dlopen(PLATFORM_PROBE_EXECUTABLE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     using ResourcePathFn = const char* (*)();
@@ -124,8 +115,7 @@ TEST(Bundle, CodeInABundleFindsItsBundle)
     EXPECT_EQ(bundle->principalClassName(), std::optional<std::string>("ProbeView"));
 }
 
-TEST(Bundle, CodeOutsideABundleHasNone)
-{
+TEST(Bundle, CodeOutsideABundleHasNone) {
     EXPECT_FALSE(PLATFORM_BUNDLE_FOR_THIS_CODE());
     EXPECT_FALSE(Bundle::bundleContainingAddress(nullptr));
 }

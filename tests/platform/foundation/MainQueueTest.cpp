@@ -10,8 +10,7 @@
 
 using namespace platform;
 
-TEST(MainQueue, SyncFromFourThreadsRunsEveryCallOnTheMainThread)
-{
+TEST(MainQueue, SyncFromFourThreadsRunsEveryCallOnTheMainThread) {
     MainQueue::adoptCurrentThreadAsMain();
     constexpr int threads = 4;
     constexpr int callsPerThread = 1000;
@@ -25,14 +24,12 @@ TEST(MainQueue, SyncFromFourThreadsRunsEveryCallOnTheMainThread)
             for (int i = 0; i < callsPerThread; ++i) {
                 bool done = false;
                 MainQueue::sync([&] {
-                    if (!MainQueue::isMainThread())
-                        ++offMain;
+                    if (!MainQueue::isMainThread()) ++offMain;
                     ++ran;
                     done = true;
                 });
                 // sync returns only after fn ran.
-                if (!done)
-                    ++returnedEarly;
+                if (!done) ++returnedEarly;
             }
             ++finishedThreads;
         });
@@ -42,24 +39,21 @@ TEST(MainQueue, SyncFromFourThreadsRunsEveryCallOnTheMainThread)
         // Keep serving so that the workers can end before the test fails.
         RunLoop::runUntil([&] { return finishedThreads == threads; }, 600.0);
     }
-    for (auto& w : workers)
-        w.join();
+    for (auto& w : workers) w.join();
     EXPECT_TRUE(allDone) << "sync calls did not complete: deadlock or starvation";
     EXPECT_EQ(ran, threads * callsPerThread);
     EXPECT_EQ(offMain, 0);
     EXPECT_EQ(returnedEarly, 0);
 }
 
-TEST(MainQueue, SyncOnTheMainThreadRunsInline)
-{
+TEST(MainQueue, SyncOnTheMainThreadRunsInline) {
     MainQueue::adoptCurrentThreadAsMain();
     bool ran = false;
     MainQueue::sync([&] { ran = true; });
     EXPECT_TRUE(ran);
 }
 
-TEST(MainQueue, SyncWaitsWhileTheMainThreadIsNotIteratingYet)
-{
+TEST(MainQueue, SyncWaitsWhileTheMainThreadIsNotIteratingYet) {
     // g_main_context_invoke would run fn on the calling thread here; sync must not.
     MainQueue::adoptCurrentThreadAsMain();
     std::atomic<bool> returned{false};
@@ -75,8 +69,7 @@ TEST(MainQueue, SyncWaitsWhileTheMainThreadIsNotIteratingYet)
     EXPECT_TRUE(ranOnMain);
 }
 
-TEST(MainQueue, OtherThreadsAreNotMain)
-{
+TEST(MainQueue, OtherThreadsAreNotMain) {
     MainQueue::adoptCurrentThreadAsMain();
     bool otherIsMain = true;
     std::thread([&] { otherIsMain = MainQueue::isMainThread(); }).join();
@@ -86,8 +79,7 @@ TEST(MainQueue, OtherThreadsAreNotMain)
 
 // A hand-over that falls into a nested wait (a script's result, say) must not run in the middle
 // of the waiting caller: it runs once the wait has returned, and the sender waits until then.
-TEST(MainQueue, SyncDuringANestedWaitRunsAfterIt)
-{
+TEST(MainQueue, SyncDuringANestedWaitRunsAfterIt) {
     MainQueue::adoptCurrentThreadAsMain();
     std::vector<std::string> order;
     std::atomic<bool> sending{false};
@@ -101,7 +93,7 @@ TEST(MainQueue, SyncDuringANestedWaitRunsAfterIt)
             returned = true;
         });
         RunLoop::runUntil([&] { return sending.load(); }, 60.0);
-        RunLoop::runFor(0.3); // the hand-over falls due in here
+        RunLoop::runFor(0.3);  // the hand-over falls due in here
         order.push_back("wait ends");
         EXPECT_FALSE(returned);
     }

@@ -13,18 +13,15 @@ struct Recorder {
     std::string label;
     std::vector<std::string>* log;
     std::function<void()> onCall;
-    void got(const Notification& n)
-    {
+    void got(const Notification& n) {
         log->push_back(label + ":" + n.name);
-        if (onCall)
-            onCall();
+        if (onCall) onCall();
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(NotificationCenter, DeliversInRegistrationOrderAndFiltersBySender)
-{
+TEST(NotificationCenter, DeliversInRegistrationOrderAndFiltersBySender) {
     NotificationCenter center;
     std::vector<std::string> log;
     int senderA = 0, senderB = 0;
@@ -41,24 +38,22 @@ TEST(NotificationCenter, DeliversInRegistrationOrderAndFiltersBySender)
                                              "first:N"}));
 }
 
-TEST(NotificationCenter, CarriesUserInfoAndRemovesEveryRegistration)
-{
+TEST(NotificationCenter, CarriesUserInfoAndRemovesEveryRegistration) {
     NotificationCenter center;
     std::vector<bool> values;
     int observer = 0;
-    center.addObserverBlock(&observer, [&](const Notification& n) {
-        values.push_back(std::get<bool>(n.userInfo.at("ISREACHABLE")));
-    }, "ISREACHABLE", nullptr);
-    center.addObserverBlock(&observer, [&](const Notification&) { values.push_back(false); }, "ISREACHABLE",
-                            nullptr);
+    center.addObserverBlock(
+        &observer, [&](const Notification& n) { values.push_back(std::get<bool>(n.userInfo.at("ISREACHABLE"))); },
+        "ISREACHABLE", nullptr);
+    center.addObserverBlock(
+        &observer, [&](const Notification&) { values.push_back(false); }, "ISREACHABLE", nullptr);
     center.postNotificationName("ISREACHABLE", nullptr, {{"ISREACHABLE", Value(true)}});
     center.removeObserver(&observer);
     center.postNotificationName("ISREACHABLE", nullptr, {{"ISREACHABLE", Value(true)}});
     EXPECT_EQ(values, (std::vector<bool>{true, false}));
 }
 
-TEST(NotificationCenter, RemovalDuringDeliveryIsSafeAndFinal)
-{
+TEST(NotificationCenter, RemovalDuringDeliveryIsSafeAndFinal) {
     NotificationCenter center;
     std::vector<std::string> log;
     Recorder self{"self", &log, {}}, victim{"victim", &log, {}}, remover{"remover", &log, {}}, last{"last", &log, {}};
@@ -75,15 +70,13 @@ TEST(NotificationCenter, RemovalDuringDeliveryIsSafeAndFinal)
     EXPECT_EQ(log, (std::vector<std::string>{"self:N", "remover:N", "last:N", "remover:N", "last:N"}));
 }
 
-TEST(NotificationCenter, ObserverAddedDuringDeliveryWaitsForTheNextPost)
-{
+TEST(NotificationCenter, ObserverAddedDuringDeliveryWaitsForTheNextPost) {
     NotificationCenter center;
     std::vector<std::string> log;
     Recorder late{"late", &log, {}};
     Recorder adder{"adder", &log, {}};
     adder.onCall = [&] {
-        if (log.size() == 1)
-            center.addObserver(&late, &Recorder::got, "N", nullptr);
+        if (log.size() == 1) center.addObserver(&late, &Recorder::got, "N", nullptr);
     };
     center.addObserver(&adder, &Recorder::got, "N", nullptr);
     center.postNotificationName("N", nullptr);
@@ -91,7 +84,6 @@ TEST(NotificationCenter, ObserverAddedDuringDeliveryWaitsForTheNextPost)
     EXPECT_EQ(log, (std::vector<std::string>{"adder:N", "adder:N", "late:N"}));
 }
 
-TEST(NotificationCenter, DefaultCenterIsOnePerProcess)
-{
+TEST(NotificationCenter, DefaultCenterIsOnePerProcess) {
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
 }

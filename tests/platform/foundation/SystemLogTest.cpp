@@ -11,13 +11,12 @@
 
 using namespace platform;
 
-TEST(SystemLog, WritesOneStampedLinePerMessageAndTellsTheObserver)
-{
+TEST(SystemLog, WritesOneStampedLinePerMessageAndTellsTheObserver) {
     std::vector<std::string> observed;
     setSystemLogObserver([&](const std::string& m) { observed.push_back(m); });
 
-    const std::string file = std::string(std::getenv("ORVELLUM_TEST_TMP") ? std::getenv("ORVELLUM_TEST_TMP")
-                                                                              : "/tmp") + "/stderr.txt";
+    const std::string file =
+        std::string(std::getenv("ORVELLUM_TEST_TMP") ? std::getenv("ORVELLUM_TEST_TMP") : "/tmp") + "/stderr.txt";
     std::fflush(stderr);
     const int saved = dup(2);
     FILE* capture = std::fopen(file.c_str(), "w");

@@ -18,18 +18,15 @@ namespace {
 struct Target {
     int ticks = 0;
     std::shared_ptr<Timer> stopAfterThree;
-    void tick()
-    {
+    void tick() {
         ++ticks;
-        if (ticks == 3 && stopAfterThree)
-            stopAfterThree->invalidate();
+        if (ticks == 3 && stopAfterThree) stopAfterThree->invalidate();
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(Timer, RepeatingTimerKeepsItsTargetAliveUntilInvalidated)
-{
+TEST(Timer, RepeatingTimerKeepsItsTargetAliveUntilInvalidated) {
     auto target = std::make_shared<Target>();
     std::weak_ptr<Target> watch = target;
     void* info = &watch;
@@ -47,8 +44,7 @@ TEST(Timer, RepeatingTimerKeepsItsTargetAliveUntilInvalidated)
     EXPECT_TRUE(timer.expired());
 }
 
-TEST(Timer, OneShotTimerFiresOnceThenLetsGo)
-{
+TEST(Timer, OneShotTimerFiresOnceThenLetsGo) {
     struct Counting {
         std::shared_ptr<int> count;
         void tick() { ++*count; }
@@ -63,8 +59,7 @@ TEST(Timer, OneShotTimerFiresOnceThenLetsGo)
     EXPECT_FALSE(timer->isValid());
 }
 
-TEST(Timer, InvalidateFromItsOwnCallbackStopsIt)
-{
+TEST(Timer, InvalidateFromItsOwnCallbackStopsIt) {
     auto target = std::make_shared<Target>();
     target->stopAfterThree = Timer::scheduledTimerWithTimeInterval(0.005, target, &Target::tick, nullptr, true);
     EXPECT_TRUE(RunLoop::runUntil([&] { return target->ticks >= 3; }, 30.0));
@@ -74,8 +69,7 @@ TEST(Timer, InvalidateFromItsOwnCallbackStopsIt)
     EXPECT_EQ(target.use_count(), 1) << "the invalidated timer still holds its target";
 }
 
-TEST(Timer, FiresOnTheSchedulingThreadsOwnContext)
-{
+TEST(Timer, FiresOnTheSchedulingThreadsOwnContext) {
     std::thread::id firedOn;
     std::thread::id worker;
     std::thread t([&] {
@@ -99,8 +93,7 @@ TEST(Timer, FiresOnTheSchedulingThreadsOwnContext)
 
 // A synchronous wait that pumps the loop must not run timer ticks or deferred callbacks in the
 // middle of its caller: they come, in order, once the outermost wait has returned.
-TEST(NestedWait, TicksAndDeferredWorkWaitUntilTheCallerIsDone)
-{
+TEST(NestedWait, TicksAndDeferredWorkWaitUntilTheCallerIsDone) {
     std::vector<std::string> order;
     auto timer = Timer::scheduledTimerWithTimeInterval(0.01, true, [&](Timer&) { order.push_back("tick"); });
     {
@@ -108,7 +101,7 @@ TEST(NestedWait, TicksAndDeferredWorkWaitUntilTheCallerIsDone)
         RunLoop::NestedWait outer;
         {
             RunLoop::NestedWait inner;
-            RunLoop::runFor(0.1); // several ticks fall due here
+            RunLoop::runFor(0.1);  // several ticks fall due here
             RunLoop::performOutsideNestedWaits([&] { order.push_back("deferred"); });
         }
         EXPECT_TRUE(RunLoop::insideNestedWait());

@@ -4,8 +4,7 @@
 
 using namespace platform;
 
-TEST(URL, FileURLEscapesWhatAPathMayNotHold)
-{
+TEST(URL, FileURLEscapesWhatAPathMayNotHold) {
     struct Case {
         const char* path;
         bool directory;
@@ -30,15 +29,13 @@ TEST(URL, FileURLEscapesWhatAPathMayNotHold)
     }
 }
 
-TEST(URL, RelativeFilePathIsTakenFromTheCurrentDirectory)
-{
+TEST(URL, RelativeFilePathIsTakenFromTheCurrentDirectory) {
     const std::string text = URL::fileURLWithPath("page.html", false).absoluteString();
     EXPECT_EQ(text.rfind("file:///", 0), 0u);
     EXPECT_EQ(text.substr(text.size() - 10), "/page.html");
 }
 
-TEST(URL, FromStringKeepsTheTextAndSplitsIt)
-{
+TEST(URL, FromStringKeepsTheTextAndSplitsIt) {
     struct Case {
         const char* text;
         const char* scheme;
@@ -69,16 +66,14 @@ TEST(URL, FromStringKeepsTheTextAndSplitsIt)
     }
 }
 
-TEST(URL, FromStringRefusesTextThatIsNoURL)
-{
-    for (const char* text : {"file:///a b/c", "http://x/%zz", "http://x/%4", "http://x/\xc3\xa9", "http://x/<b>",
-                             "http://x/\"q\""}) {
+TEST(URL, FromStringRefusesTextThatIsNoURL) {
+    for (const char* text :
+         {"file:///a b/c", "http://x/%zz", "http://x/%4", "http://x/\xc3\xa9", "http://x/<b>", "http://x/\"q\""}) {
         EXPECT_FALSE(URL::URLWithString(text)) << text;
     }
 }
 
-TEST(URL, QueryAppendedToAnEscapedFileURLStaysAQuery)
-{
+TEST(URL, QueryAppendedToAnEscapedFileURLStaysAQuery) {
     const std::string text =
         URL::fileURLWithPath("/S S/public/screensaver.html", false).description() + "?screensaver=1&is_preview=1";
     const auto url = URL::URLWithString(text);
@@ -87,8 +82,7 @@ TEST(URL, QueryAppendedToAnEscapedFileURLStaysAQuery)
     EXPECT_EQ(url->query(), "screensaver=1&is_preview=1");
 }
 
-TEST(URLRequest, KeepsCachePolicyAndTimeout)
-{
+TEST(URLRequest, KeepsCachePolicyAndTimeout) {
     const auto request = URLRequest::requestWithURL(*URL::URLWithString("https://example.org/"), 0, 30.0);
     EXPECT_EQ(request.url().absoluteString(), "https://example.org/");
     EXPECT_EQ(request.cachePolicy(), URLRequestUseProtocolCachePolicy);

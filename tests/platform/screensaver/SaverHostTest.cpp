@@ -26,16 +26,14 @@ namespace {
 const Rgb pageGreen{0x20, 0xc0, 0x40};
 const Rgb markRed{0xe0, 0x20, 0x20};
 
-std::string tmpDir()
-{
+std::string tmpDir() {
     const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
     return tmp ? tmp : "/tmp";
 }
 
 // saver-host run as a child with its stderr in a file.
 struct HostProcess {
-    explicit HostProcess(const std::vector<std::string>& args)
-    {
+    explicit HostProcess(const std::vector<std::string>& args) {
         static int serial = 0;
         logPath = tmpDir() + "/host-" + std::to_string(++serial) + ".log";
         std::vector<std::string> all{ORVELLUM_DIST_DIR "/saver-host"};
@@ -45,16 +43,14 @@ struct HostProcess {
         options.errPath = logPath;
         pid = testsupport::spawn(all, options);
     }
-    ~HostProcess()
-    {
+    ~HostProcess() {
         if (pid > 0 && !exited) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
     // The exit status once it ended within the time-out, else -1.
-    int waitExit(double seconds)
-    {
+    int waitExit(double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!exited && std::chrono::steady_clock::now() < end) {
             int status = 0;
@@ -67,15 +63,13 @@ struct HostProcess {
         }
         return exited ? exitCode : -1;
     }
-    std::string log() const
-    {
+    std::string log() const {
         std::ifstream in(logPath);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    bool waitForLog(const std::string& part, double seconds)
-    {
+    bool waitForLog(const std::string& part, double seconds) {
         return RunLoop::runUntil([&] { return log().find(part) != std::string::npos; }, seconds);
     }
 
@@ -85,34 +79,28 @@ struct HostProcess {
     std::string logPath;
 };
 
-bool showsColourAt(int x, int y, const Rgb& colour)
-{
-    const auto seen = testsupport::waitForRootPixel(x, y, [&](const Rgb& c) { return c.near(colour, 24); },
-                                                    60.0);
+bool showsColourAt(int x, int y, const Rgb& colour) {
+    const auto seen = testsupport::waitForRootPixel(
+        x, y, [&](const Rgb& c) { return c.near(colour, 24); }, 60.0);
     return seen && seen->near(colour, 24);
 }
 
 struct XInput {
     XInput() : display(XOpenDisplay(nullptr)) {}
-    ~XInput()
-    {
-        if (display)
-            XCloseDisplay(display);
+    ~XInput() {
+        if (display) XCloseDisplay(display);
     }
-    void moveTo(int x, int y)
-    {
+    void moveTo(int x, int y) {
         XTestFakeMotionEvent(display, -1, x, y, 0);
         XSync(display, False);
     }
-    void key()
-    {
+    void key() {
         const KeyCode code = XKeysymToKeycode(display, XStringToKeysym("space"));
         XTestFakeKeyEvent(display, code, True, 0);
         XTestFakeKeyEvent(display, code, False, 0);
         XSync(display, False);
     }
-    void click()
-    {
+    void click() {
         XTestFakeButtonEvent(display, 1, True, 0);
         XTestFakeButtonEvent(display, 1, False, 0);
         XSync(display, False);
@@ -120,10 +108,9 @@ struct XInput {
     Display* display;
 };
 
-} // namespace
+}  // namespace
 
-TEST(SaverHostArguments, ParsesModesAndRefusesBadInput)
-{
+TEST(SaverHostArguments, ParsesModesAndRefusesBadInput) {
     struct Case {
         std::vector<std::string> args;
         bool ok;
@@ -148,8 +135,7 @@ TEST(SaverHostArguments, ParsesModesAndRefusesBadInput)
         std::vector<std::string> all{"saver-host"};
         all.insert(all.end(), c.args.begin(), c.args.end());
         std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
+        for (auto& a : all) argv.push_back(a.data());
         host::Options options;
         std::string error;
         const bool ok = host::parseArguments(static_cast<int>(argv.size()), argv.data(), options, error);
@@ -166,14 +152,12 @@ TEST(SaverHostArguments, ParsesModesAndRefusesBadInput)
     }
 }
 
-TEST(SaverHostBundle, LoadingFailuresSayWhatIsWrong)
-{
+TEST(SaverHostBundle, LoadingFailuresSayWhatIsWrong) {
     const std::string root = tmpDir() + "/bad bundles";
     mkdir(root.c_str(), 0755);
     auto makeBundle = [&](const std::string& name, const std::string& principal) {
         const std::string path = root + "/" + name + ".saver";
-        for (const std::string& d : {path, path + "/Contents", path + "/Contents/MacOS"})
-            mkdir(d.c_str(), 0755);
+        for (const std::string& d : {path, path + "/Contents", path + "/Contents/MacOS"}) mkdir(d.c_str(), 0755);
         std::ofstream(path + "/Contents/Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
             << (principal.empty() ? "" : "<key>NSPrincipalClass</key><string>" + principal + "</string>")
@@ -202,8 +186,7 @@ TEST(SaverHostBundle, LoadingFailuresSayWhatIsWrong)
     EXPECT_EQ(className, "ProbeView");
 }
 
-TEST(SaverHostProgram, ShowsThePageInASizedWindowAndEndsOnSignals)
-{
+TEST(SaverHostProgram, ShowsThePageInASizedWindowAndEndsOnSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         HostProcess host({"--size", "800x600", PLATFORM_PROBE_BUNDLE});
         ASSERT_GT(host.pid, 0);
@@ -223,8 +206,7 @@ TEST(SaverHostProgram, ShowsThePageInASizedWindowAndEndsOnSignals)
     }
 }
 
-TEST(SaverHostProgram, PreviewIsA296By184WindowWithThePreviewQuery)
-{
+TEST(SaverHostProgram, PreviewIsA296By184WindowWithThePreviewQuery) {
     HostProcess host({"--preview", PLATFORM_PROBE_BUNDLE});
     ASSERT_GT(host.pid, 0);
     EXPECT_TRUE(host.waitForLog("index.html?probe=1&is_preview=1", 60.0)) << host.log();
@@ -236,8 +218,7 @@ TEST(SaverHostProgram, PreviewIsA296By184WindowWithThePreviewQuery)
     EXPECT_EQ(host.waitExit(60.0), 0);
 }
 
-TEST(SaverHostProgram, FullScreenEndsOnUserActivity)
-{
+TEST(SaverHostProgram, FullScreenEndsOnUserActivity) {
     XInput input;
     ASSERT_NE(input.display, nullptr);
     const struct {
@@ -264,8 +245,7 @@ TEST(SaverHostProgram, FullScreenEndsOnUserActivity)
     }
 }
 
-TEST(SaverHostProgram, BadInputGivesAnErrorLine)
-{
+TEST(SaverHostProgram, BadInputGivesAnErrorLine) {
     HostProcess noArgs({});
     EXPECT_EQ(noArgs.waitExit(60.0), 2);
     EXPECT_EQ(noArgs.log(),

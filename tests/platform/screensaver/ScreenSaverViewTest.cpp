@@ -25,15 +25,16 @@ struct CountingView : ScreenSaverView {
 };
 
 struct TraceLog {
-    TraceLog() { setTraceObserver([this](const std::string& e) { events.push_back(e); }); }
+    TraceLog() {
+        setTraceObserver([this](const std::string& e) { events.push_back(e); });
+    }
     ~TraceLog() { setTraceObserver(nullptr); }
     std::vector<std::string> events;
 };
 
-} // namespace
+}  // namespace
 
-TEST(ScreenSaverView, AnimationTimerCallsAnimateOneFrameUntilStopped)
-{
+TEST(ScreenSaverView, AnimationTimerCallsAnimateOneFrameUntilStopped) {
     MainQueue::adoptCurrentThreadAsMain();
     auto view = std::make_shared<CountingView>();
     ASSERT_TRUE(view->initWithFrame(makeRect(0, 0, 200, 100), true));
@@ -54,12 +55,10 @@ TEST(ScreenSaverView, AnimationTimerCallsAnimateOneFrameUntilStopped)
     EXPECT_EQ(view->frames, frames);
 }
 
-TEST(ScreenSaverView, StopAnimationFromAnimateOneFrameEndsTheTimer)
-{
+TEST(ScreenSaverView, StopAnimationFromAnimateOneFrameEndsTheTimer) {
     struct StoppingView : ScreenSaverView {
         int frames = 0;
-        void animateOneFrame() override
-        {
+        void animateOneFrame() override {
             ++frames;
             stopAnimation();
         }
@@ -73,8 +72,7 @@ TEST(ScreenSaverView, StopAnimationFromAnimateOneFrameEndsTheTimer)
     EXPECT_FALSE(view->isAnimating());
 }
 
-TEST(ScreenSaverView, AddSubviewPlacesTheWebViewAndForgetsItWhenItGoes)
-{
+TEST(ScreenSaverView, AddSubviewPlacesTheWebViewAndForgetsItWhenItGoes) {
     auto view = std::make_shared<ScreenSaverView>();
     ASSERT_TRUE(view->initWithFrame(makeRect(0, 0, 300, 200), false));
     EXPECT_FALSE(view->initWithFrame(makeRect(0, 0, 300, 200), false)) << "a view is initialised once";
@@ -90,8 +88,7 @@ TEST(ScreenSaverView, AddSubviewPlacesTheWebViewAndForgetsItWhenItGoes)
     EXPECT_TRUE(view->subviews().empty());
 }
 
-TEST(ScreenSaverView, AViewThatGoesFirstLeavesItsWebViewIntact)
-{
+TEST(ScreenSaverView, AViewThatGoesFirstLeavesItsWebViewIntact) {
     auto web = std::make_unique<WebView>(makeRect(0, 0, 100, 100));
     {
         auto view = std::make_shared<ScreenSaverView>();
@@ -104,8 +101,7 @@ TEST(ScreenSaverView, AViewThatGoesFirstLeavesItsWebViewIntact)
         << web->stringByEvaluatingJavaScriptFromString("1 + 1");
 }
 
-TEST(ScreenSaverViewRegistry, MakesRegisteredClassesOnly)
-{
+TEST(ScreenSaverViewRegistry, MakesRegisteredClassesOnly) {
     registerScreenSaverClass("CountingView", [] { return std::make_shared<CountingView>(); });
     EXPECT_TRUE(isScreenSaverClassRegistered("CountingView"));
     auto view = makeScreenSaverView("CountingView");
@@ -114,8 +110,7 @@ TEST(ScreenSaverViewRegistry, MakesRegisteredClassesOnly)
     EXPECT_EQ(makeScreenSaverView("NoSuchView"), nullptr);
 }
 
-TEST(ScreenSaverView, AWebViewWithoutBackgroundShowsWhatLiesBehindIt)
-{
+TEST(ScreenSaverView, AWebViewWithoutBackgroundShowsWhatLiesBehindIt) {
     const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
     const std::string page = std::string(tmp ? tmp : "/tmp") + "/transparent.html";
     std::ofstream(page) << "<html style=\"background: transparent\"><body style=\"margin: 0\"></body></html>";

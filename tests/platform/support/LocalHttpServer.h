@@ -13,17 +13,17 @@ namespace testsupport {
 
 struct HttpRequest {
     std::string method;
-    std::string path;    // with its query
-    std::string headers; // the raw header lines
+    std::string path;     // with its query
+    std::string headers;  // the raw header lines
     // The value of a header, case-insensitive by name; empty when absent.
     std::string header(const std::string& name) const;
 };
 
 struct HttpReply {
     enum class Kind {
-        Respond,          // status, headers and the whole body, then close
-        NeverAnswer,      // accepts and reads, answers nothing until the server ends
-        HeadersThenStall, // status, headers and half the body, then nothing until the server ends
+        Respond,           // status, headers and the whole body, then close
+        NeverAnswer,       // accepts and reads, answers nothing until the server ends
+        HeadersThenStall,  // status, headers and half the body, then nothing until the server ends
     };
     Kind kind = Kind::Respond;
     std::string status = "200 OK";
@@ -61,4 +61,4 @@ private:
 // A loopback port on which nothing listens, so a connection is refused.
 int refusedPort();
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -7,21 +7,16 @@ namespace RunLoop {
 namespace {
 
 // The context that RunLoop::run pumps on this thread.
-GMainContext* currentContext()
-{
+GMainContext* currentContext() {
     GMainContext* context = g_main_context_get_thread_default();
     return context ? context : g_main_context_default();
 }
 
-gboolean wake(gpointer)
-{
-    return G_SOURCE_CONTINUE;
-}
+gboolean wake(gpointer) { return G_SOURCE_CONTINUE; }
 
-} // namespace
+}  // namespace
 
-bool runUntil(std::function<bool()> done, double timeoutSeconds)
-{
+bool runUntil(std::function<bool()> done, double timeoutSeconds) {
     GMainContext* context = currentContext();
     const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutSeconds * 1e6);
     // Wakes the blocking iteration now and then so that done() set from another thread is seen.
@@ -38,10 +33,9 @@ bool runUntil(std::function<bool()> done, double timeoutSeconds)
     return result;
 }
 
-void runFor(double seconds)
-{
+void runFor(double seconds) {
     runUntil([] { return false; }, seconds);
 }
 
-} // namespace RunLoop
-} // namespace platform
+}  // namespace RunLoop
+}  // namespace platform

@@ -15,5 +15,5 @@ bool runUntil(std::function<bool()> done, double timeoutSeconds);
 // Pumps for the given time.
 void runFor(double seconds);
 
-} // namespace RunLoop
-} // namespace platform
+}  // namespace RunLoop
+}  // namespace platform

@@ -6,14 +6,12 @@
 namespace testsupport {
 
 std::optional<Rgb> waitForRootPixel(int x, int y, const std::function<bool(const Rgb&)>& wanted,
-                                    double timeoutSeconds)
-{
+                                    double timeoutSeconds) {
     std::optional<Rgb> last;
     platform::RunLoop::runUntil(
         [&] {
             last = rootPixel(x, y);
-            if (last && wanted(*last))
-                return true;
+            if (last && wanted(*last)) return true;
             platform::RunLoop::runFor(0.05);
             return false;
         },
@@ -21,9 +19,6 @@ std::optional<Rgb> waitForRootPixel(int x, int y, const std::function<bool(const
     return last;
 }
 
-bool snapshotRootToPng(const std::string& path)
-{
-    return runProgram({"import", "-window", "root", path}) == 0;
-}
+bool snapshotRootToPng(const std::string& path) { return runProgram({"import", "-window", "root", path}) == 0; }
 
-} // namespace testsupport
+}  // namespace testsupport

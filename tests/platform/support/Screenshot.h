@@ -13,10 +13,9 @@ namespace testsupport {
 
 // Pumps the main context until the root pixel at (x, y) satisfies wanted or the time-out passed;
 // gives the last colour read.
-std::optional<Rgb> waitForRootPixel(int x, int y, const std::function<bool(const Rgb&)>& wanted,
-                                    double timeoutSeconds);
+std::optional<Rgb> waitForRootPixel(int x, int y, const std::function<bool(const Rgb&)>& wanted, double timeoutSeconds);
 
 // Writes the root window as PNG with ImageMagick's import; true on success.
 bool snapshotRootToPng(const std::string& path);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -2,8 +2,7 @@
 
 using namespace webtest;
 
-TEST(JavaScriptResult, GivesTextForStringsNumbersAndBooleansOnly)
-{
+TEST(JavaScriptResult, GivesTextForStringsNumbersAndBooleansOnly) {
     const std::string folder = makeFolder(testTmp() + "/script page");
     writeFile(folder + "/page.html",
               "<html><head><script src=\"file:///usr/share/javascript/jquery/jquery.min.js\"></script></head>"
@@ -35,16 +34,14 @@ TEST(JavaScriptResult, GivesTextForStringsNumbersAndBooleansOnly)
         {"no_such_function()", ""},
         {"$('.screensaver_user_logo').length", "2"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(shown.eval(c.script), c.expected) << c.script;
+    for (const auto& c : cases) EXPECT_EQ(shown.eval(c.script), c.expected) << c.script;
     // The css() call above reached every logo element.
     EXPECT_EQ(shown.eval("$('.screensaver_user_logo').filter(function () {"
                          "  return this.style.backgroundImage.indexOf('0.png') >= 0; }).length"),
               "2");
 }
 
-TEST(JavaScriptResult, ALateAnswerAfterTheDeadlineIsHarmless)
-{
+TEST(JavaScriptResult, ALateAnswerAfterTheDeadlineIsHarmless) {
     ShownWebView shown;
     shown.load("about:blank");
     ASSERT_TRUE(shown.waitForEvent("finish main"));

@@ -17,8 +17,7 @@ using testsupport::LocalHttpServer;
 namespace {
 
 std::string remotePage(const std::string& allowedPicture, const std::string& otherPicture,
-                       const std::string& otherResource)
-{
+                       const std::string& otherResource) {
     return R"HTML(<html><head><script>
         var results = {};
         function done(key, value) { results[key] = value; }
@@ -28,11 +27,15 @@ std::string remotePage(const std::string& allowedPicture, const std::string& oth
         }
         fetch('/data.txt').then(function (r) { return r.text(); })
           .then(function (t) { results.fetch = t; }, function () { results.fetch = 'error'; });
-        read('readAllowed', ')HTML" + allowedPicture + R"HTML(');
-        read('readOther', ')HTML" + otherResource + R"HTML(');
+        read('readAllowed', ')HTML" +
+           allowedPicture + R"HTML(');
+        read('readOther', ')HTML" +
+           otherResource + R"HTML(');
       </script></head><body>
-      <img src=")HTML" + allowedPicture + R"HTML(" onload="done('allowed', 'shown')" onerror="done('allowed', 'refused')">
-      <img src=")HTML" + otherPicture + R"HTML(" onload="done('other', 'shown')" onerror="done('other', 'refused')">
+      <img src=")HTML" +
+           allowedPicture + R"HTML(" onload="done('allowed', 'shown')" onerror="done('allowed', 'refused')">
+      <img src=")HTML" +
+           otherPicture + R"HTML(" onload="done('other', 'shown')" onerror="done('other', 'refused')">
       </body></html>)HTML";
 }
 
@@ -40,14 +43,12 @@ struct Outcome {
     std::string allowed, other, fetch, readAllowed, readOther;
 };
 
-Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& server)
-{
+Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& server) {
     view.setFrameLoadDelegate(&recorder);
     view.mainFrame().loadRequest(URLRequest::requestWithURL(*URL::URLWithString(server.url("/page.html")), 0, 30));
     Outcome o;
     waitFor([&] {
-        if (recorder.count("finish main") == 0)
-            return false;
+        if (recorder.count("finish main") == 0) return false;
         o.allowed = view.stringByEvaluatingJavaScriptFromString("results.allowed");
         o.other = view.stringByEvaluatingJavaScriptFromString("results.other");
         o.fetch = view.stringByEvaluatingJavaScriptFromString("results.fetch");
@@ -59,10 +60,9 @@ Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& serve
     return o;
 }
 
-} // namespace
+}  // namespace
 
-TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly)
-{
+TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly) {
     MainQueue::adoptCurrentThreadAsMain();
     const std::string resources = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
     const std::string other = makeFolder(testTmp() + "/other folder");
@@ -109,8 +109,7 @@ TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly)
     EXPECT_EQ(fromOutside.readAllowed, "error");
 }
 
-TEST(LocalFiles, TheFolderIsAllowedInEverySpellingOfItsAddress)
-{
+TEST(LocalFiles, TheFolderIsAllowedInEverySpellingOfItsAddress) {
     // ', ( and ) may come escaped or not; the blank, % and ü only escaped.
     std::vector<std::string> patterns = localFolderPatterns("/a/O'B (x)/%\xc3\xbc/");
     std::sort(patterns.begin(), patterns.end());
@@ -123,8 +122,7 @@ TEST(LocalFiles, TheFolderIsAllowedInEverySpellingOfItsAddress)
     EXPECT_EQ(patterns, expected);
 }
 
-TEST(LocalFiles, AFolderWithDotStepsOrARelativeOneAllowsNothingAndSaysSo)
-{
+TEST(LocalFiles, AFolderWithDotStepsOrARelativeOneAllowsNothingAndSaysSo) {
     ShownWebView shown;
     std::vector<std::string> lines;
     setSystemLogObserver([&](const std::string& line) { lines.push_back(line); });

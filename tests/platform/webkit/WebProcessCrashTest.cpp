@@ -8,8 +8,7 @@
 
 using namespace webtest;
 
-TEST(WebProcessCrash, ReloadsTheLastRequestAtMostOnceInAFewSecondsAndLogsIt)
-{
+TEST(WebProcessCrash, ReloadsTheLastRequestAtMostOnceInAFewSecondsAndLogsIt) {
     using Clock = std::chrono::steady_clock;
     std::vector<std::string> log;
     std::vector<Clock::time_point> loggedAt;
@@ -22,8 +21,7 @@ TEST(WebProcessCrash, ReloadsTheLastRequestAtMostOnceInAFewSecondsAndLogsIt)
     auto logged = [&](const std::string& part) {
         std::lock_guard<std::mutex> lock(mutex);
         int n = 0;
-        for (const auto& line : log)
-            n += line.find(part) != std::string::npos;
+        for (const auto& line : log) n += line.find(part) != std::string::npos;
         return n;
     };
 
@@ -59,8 +57,7 @@ TEST(WebProcessCrash, ReloadsTheLastRequestAtMostOnceInAFewSecondsAndLogsIt)
             std::lock_guard<std::mutex> lock(mutex);
             std::vector<size_t> at;
             for (size_t i = 0; i < log.size(); ++i)
-                if (log[i].find(reloading) != std::string::npos)
-                    at.push_back(i);
+                if (log[i].find(reloading) != std::string::npos) at.push_back(i);
             line = log[at[round]];
             endLogged = loggedAt[at[round]];
             sinceReload = endLogged - loggedAt[at[round - 1]];
@@ -84,7 +81,6 @@ TEST(WebProcessCrash, ReloadsTheLastRequestAtMostOnceInAFewSecondsAndLogsIt)
         }
         ASSERT_TRUE(shown.waitForEvent("finish main", finishes + 1, 60.0));
     }
-    if (!waited)
-        std::cout << "note: every second end came after the interval; the wait was not seen\n";
+    if (!waited) std::cout << "note: every second end came after the interval; the wait was not seen\n";
     setSystemLogObserver(nullptr);
 }

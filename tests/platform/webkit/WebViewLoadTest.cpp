@@ -14,29 +14,26 @@ namespace {
 
 // Collects the platform's trace while a test runs.
 struct TraceLog {
-    TraceLog() { setTraceObserver([this](const std::string& e) { events.push_back(e); }); }
+    TraceLog() {
+        setTraceObserver([this](const std::string& e) { events.push_back(e); });
+    }
     ~TraceLog() { setTraceObserver(nullptr); }
-    bool has(const std::string& prefix) const
-    {
+    bool has(const std::string& prefix) const {
         for (const auto& e : events)
-            if (e.rfind(prefix, 0) == 0)
-                return true;
+            if (e.rfind(prefix, 0) == 0) return true;
         return false;
     }
-    std::string joined() const
-    {
+    std::string joined() const {
         std::string all;
-        for (const auto& e : events)
-            all += e + "\n";
+        for (const auto& e : events) all += e + "\n";
         return all;
     }
     std::vector<std::string> events;
 };
 
-} // namespace
+}  // namespace
 
-TEST(WebViewLoad, FileURLWithQueryFromAFolderWithABlank)
-{
+TEST(WebViewLoad, FileURLWithQueryFromAFolderWithABlank) {
     const std::string folder = makeFolder(testTmp() + "/pages with blank");
     writeFile(folder + "/page.html", "<html><head><title>local page</title></head><body>x</body></html>");
     ShownWebView shown;
@@ -50,8 +47,7 @@ TEST(WebViewLoad, FileURLWithQueryFromAFolderWithABlank)
     EXPECT_EQ(shown.view->mainFrame().url(), url);
 }
 
-TEST(WebViewLoad, EveryFrameReportsItsContextAndLoadThroughAHostilePage)
-{
+TEST(WebViewLoad, EveryFrameReportsItsContextAndLoadThroughAHostilePage) {
     const std::string folder = makeFolder(testTmp() + "/frames");
     // The page breaks what a script of its own would rely on; the layer's script lives apart.
     writeFile(folder + "/page.html", R"(<html><head><script>
@@ -77,8 +73,7 @@ TEST(WebViewLoad, EveryFrameReportsItsContextAndLoadThroughAHostilePage)
     EXPECT_EQ(shown.eval("typeof window.webkit"), "undefined");
 }
 
-TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
-{
+TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate) {
     LocalHttpServer server([](const HttpRequest& request) {
         HttpReply reply;
         reply.body = "<html><body>" + std::string(4096, 'x') + "</body></html>";
@@ -92,10 +87,13 @@ TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
         std::string name;
         std::string url;
         double timeout;
-        std::vector<std::string> events; // delegate calls, the contexts left out
-        std::string trace;               // what the layer saw
+        std::vector<std::string> events;  // delegate calls, the contexts left out
+        std::string trace;                // what the layer saw
     } cases[] = {
-        {"refused", "http://127.0.0.1:" + std::to_string(testsupport::refusedPort()) + "/", 30.0, {},
+        {"refused",
+         "http://127.0.0.1:" + std::to_string(testsupport::refusedPort()) + "/",
+         30.0,
+         {},
          "WebView.loadFailedBeforeCommit"},
         {"no answer in time", server.url("/silent"), 1.0, {}, "WebView.loadFailedBeforeCommit"},
         {"body stalls after commit", server.url("/stall"), 2.0, {"fail main -1001"}, "WebView.didFailLoadWithError"},
@@ -107,11 +105,10 @@ TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
         TraceLog trace;
         shown.load(c.url, c.timeout);
         ASSERT_TRUE(waitFor([&] { return trace.has(c.trace); })) << trace.joined();
-        RunLoop::runFor(0.5); // nothing else may follow
+        RunLoop::runFor(0.5);  // nothing else may follow
         std::vector<std::string> calls;
         for (const auto& event : shown.recorder.events)
-            if (event.rfind("context", 0) != 0)
-                calls.push_back(event);
+            if (event.rfind("context", 0) != 0) calls.push_back(event);
         EXPECT_EQ(calls, c.events);
         if (!c.events.empty()) {
             EXPECT_EQ(shown.recorder.lastError.failingURL, c.url);
@@ -123,12 +120,11 @@ TEST(WebViewLoad, OnlyFailuresAfterCommitReachTheDelegate)
 
 // The request's time-out is the main resource's: a part of the page that takes longer neither
 // fails nor stops the page, which finishes once that part has ended.
-TEST(WebViewLoad, ASlowImageOrChildFrameOutlastsTheRequestsTimeout)
-{
+TEST(WebViewLoad, ASlowImageOrChildFrameOutlastsTheRequestsTimeout) {
     const std::string folder = makeFolder(testTmp() + "/slow parts");
     struct Case {
         std::string name;
-        std::string element; // %s: the silent address
+        std::string element;  // %s: the silent address
     } cases[] = {
         {"image", "<img src=\"%s\">"},
         {"child frame", "<iframe name=\"slow\" src=\"%s\"></iframe>"},
@@ -148,34 +144,30 @@ TEST(WebViewLoad, ASlowImageOrChildFrameOutlastsTheRequestsTimeout)
         TraceLog trace;
         shown.load(URL::fileURLWithPath(folder + "/page.html", false).description(), 1.0);
         ASSERT_TRUE(waitFor([&] { return !server->requests().empty(); }));
-        RunLoop::runFor(3.0); // three times the time-out
+        RunLoop::runFor(3.0);  // three times the time-out
         EXPECT_FALSE(trace.has("WebView.timeout")) << trace.joined();
         EXPECT_EQ(shown.recorder.count("finish main"), 0);
-        server.reset(); // the silent part ends without an answer
+        server.reset();  // the silent part ends without an answer
         ASSERT_TRUE(shown.waitForEvent("finish main", 1, 20.0)) << trace.joined();
-        for (const auto& event : shown.recorder.events)
-            EXPECT_EQ(event.rfind("fail", 0), std::string::npos) << event;
+        for (const auto& event : shown.recorder.events) EXPECT_EQ(event.rfind("fail", 0), std::string::npos) << event;
         EXPECT_EQ(shown.eval("document.body.firstChild.textContent"), "page");
     }
 }
 
-TEST(WebViewLoad, BlockedPortCallsNoDelegate)
-{
+TEST(WebViewLoad, BlockedPortCallsNoDelegate) {
     TraceLog trace;
     ShownWebView shown;
-    shown.load("http://127.0.0.1:25/"); // a port WebKit refuses to use
+    shown.load("http://127.0.0.1:25/");  // a port WebKit refuses to use
     ASSERT_TRUE(waitFor([&] { return trace.has("WebView.loadFailedBeforeCommit"); }));
     RunLoop::runFor(1.0);
     std::vector<std::string> calls;
     for (const auto& event : shown.recorder.events)
-        if (event.rfind("context", 0) != 0)
-            calls.push_back(event);
+        if (event.rfind("context", 0) != 0) calls.push_back(event);
     EXPECT_TRUE(calls.empty()) << calls.front();
 }
 
 // What WebKit still says of a replaced load touches neither the new load's time-out nor its report.
-TEST(WebViewLoad, ANewRequestReplacesALoadInProgress)
-{
+TEST(WebViewLoad, ANewRequestReplacesALoadInProgress) {
     LocalHttpServer server([](const HttpRequest& request) {
         HttpReply reply;
         reply.body = "<html><body>" + request.path + "</body></html>";
@@ -183,14 +175,14 @@ TEST(WebViewLoad, ANewRequestReplacesALoadInProgress)
             reply.kind = HttpReply::Kind::NeverAnswer;
         else if (request.path.rfind("/stall", 0) == 0) {
             reply.kind = HttpReply::Kind::HeadersThenStall;
-            reply.body += std::string(4096, ' '); // enough for WebKit to commit
+            reply.body += std::string(4096, ' ');  // enough for WebKit to commit
         }
         return reply;
     });
     struct Case {
         std::string first;
         std::string second;
-        std::string call; // the one delegate call of the second load
+        std::string call;  // the one delegate call of the second load
     } cases[] = {
         {"/stall", "/next", "finish main"},
         {"/silent", "/next", "finish main"},
@@ -205,14 +197,13 @@ TEST(WebViewLoad, ANewRequestReplacesALoadInProgress)
         const size_t before = server.requests().size();
         shown.load(server.url(c.first), 2.0);
         ASSERT_TRUE(waitFor([&] { return server.requests().size() > before; }));
-        RunLoop::runFor(0.3); // the first load is under way
+        RunLoop::runFor(0.3);  // the first load is under way
         shown.load(server.url(c.second), 2.0);
         ASSERT_TRUE(shown.waitForEvent(c.call, 1, 20.0)) << trace.joined();
-        RunLoop::runFor(2.0); // the first load's time-out would have fallen due by now
+        RunLoop::runFor(2.0);  // the first load's time-out would have fallen due by now
         std::vector<std::string> calls;
         for (const auto& event : shown.recorder.events)
-            if (event.rfind("context", 0) != 0)
-                calls.push_back(event);
+            if (event.rfind("context", 0) != 0) calls.push_back(event);
         EXPECT_EQ(calls, std::vector<std::string>{c.call});
         const auto timeouts = std::count_if(trace.events.begin(), trace.events.end(),
                                             [](const std::string& e) { return e.rfind("WebView.timeout", 0) == 0; });
@@ -223,8 +214,7 @@ TEST(WebViewLoad, ANewRequestReplacesALoadInProgress)
     }
 }
 
-TEST(WebViewLoad, CachePolicyReachesTheRequest)
-{
+TEST(WebViewLoad, CachePolicyReachesTheRequest) {
     LocalHttpServer server([](const HttpRequest&) {
         HttpReply reply;
         reply.body = "<html><body>cached</body></html>";
@@ -245,8 +235,7 @@ TEST(WebViewLoad, CachePolicyReachesTheRequest)
     EXPECT_EQ(requests[1].header("Pragma"), "no-cache");
 }
 
-TEST(WebViewLoad, PreferencesOfferTheWebGLSwitch)
-{
+TEST(WebViewLoad, PreferencesOfferTheWebGLSwitch) {
     ShownWebView shown;
     WebPreferences& preferences = shown.view->preferences();
     EXPECT_TRUE(preferences.respondsToSelector("setWebGLEnabled:"));

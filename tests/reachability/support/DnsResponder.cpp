@@ -22,8 +22,12 @@ DnsResponder::DnsResponder(const std::string& peerNamespace, const std::string& 
     char folder[] = "/tmp/orvt-dns-XXXXXX";
     if (!mkdtemp(folder)) return;
     readyFile_ = std::string(folder) + "/ready";
-    std::vector<std::string> argv = {"ip", "netns", "exec", peerNamespace, "python3", ORVELLUM_DNS_RESPONDER, kPeerAddress, name, address,
-                                                std::to_string(delaySeconds), readyFile_};
+    std::vector<std::string> argv = {"ip",         "netns",
+                                     "exec",       peerNamespace,
+                                     "python3",    ORVELLUM_DNS_RESPONDER,
+                                     kPeerAddress, name,
+                                     address,      std::to_string(delaySeconds),
+                                     readyFile_};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

@@ -28,7 +28,8 @@ private:
     std::string path_;
 };
 
-} // namespace platform
+}  // namespace platform
 
 // The bundle that holds the code this macro is expanded in (the lambda's code lies in the caller's object).
-#define PLATFORM_BUNDLE_FOR_THIS_CODE() ::platform::Bundle::bundleContainingAddress(reinterpret_cast<const void*>(+[] {}))
+#define PLATFORM_BUNDLE_FOR_THIS_CODE() \
+    ::platform::Bundle::bundleContainingAddress(reinterpret_cast<const void*>(+[] {}))

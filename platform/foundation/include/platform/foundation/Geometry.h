@@ -17,9 +17,6 @@ struct Rect {
     Size size;
 };
 
-inline Rect makeRect(double x, double y, double width, double height)
-{
-    return Rect{Point{x, y}, Size{width, height}};
-}
+inline Rect makeRect(double x, double y, double width, double height) { return Rect{Point{x, y}, Size{width, height}}; }
 
-} // namespace platform
+}  // namespace platform

@@ -15,5 +15,5 @@ bool isMainThread();
 // runs after that wait has returned.
 void sync(std::function<void()> fn);
 
-} // namespace MainQueue
-} // namespace platform
+}  // namespace MainQueue
+}  // namespace platform

@@ -6,4 +6,4 @@ namespace platform {
 // so that a zero, negative or huge interval neither spins nor overflows.
 unsigned clampedMilliseconds(double milliseconds);
 
-} // namespace platform
+}  // namespace platform

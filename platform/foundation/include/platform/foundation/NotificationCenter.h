@@ -36,10 +36,10 @@ public:
     // object == nullptr observes posts from any sender.
     template <class T>
     void addObserver(T* observer, void (T::*selector)(const Notification&), const std::string& name,
-                     const void* object)
-    {
-        addObserverBlock(static_cast<const void*>(observer),
-                         [observer, selector](const Notification& n) { (observer->*selector)(n); }, name, object);
+                     const void* object) {
+        addObserverBlock(
+            static_cast<const void*>(observer),
+            [observer, selector](const Notification& n) { (observer->*selector)(n); }, name, object);
     }
 
     void addObserverBlock(const void* observer, Block block, const std::string& name, const void* object);
@@ -55,4 +55,4 @@ private:
     std::vector<std::shared_ptr<Registration>> registrations_;
 };
 
-} // namespace platform
+}  // namespace platform

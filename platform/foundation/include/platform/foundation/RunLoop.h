@@ -25,5 +25,5 @@ public:
 bool insideNestedWait();
 void performOutsideNestedWaits(std::function<void()> work);
 
-} // namespace RunLoop
-} // namespace platform
+}  // namespace RunLoop
+}  // namespace platform

@@ -13,4 +13,4 @@ void systemLog(const std::string& message);
 // An empty function removes it.
 void setSystemLogObserver(std::function<void(const std::string&)> observer);
 
-} // namespace platform
+}  // namespace platform

@@ -12,11 +12,11 @@ class Timer : public std::enable_shared_from_this<Timer> {
 public:
     template <class T>
     static std::shared_ptr<Timer> scheduledTimerWithTimeInterval(double seconds, std::shared_ptr<T> target,
-                                                                 void (T::*selector)(), void* userInfo, bool repeats)
-    {
+                                                                 void (T::*selector)(), void* userInfo, bool repeats) {
         T* raw = target.get();
-        return schedule(seconds, repeats, [raw, selector](Timer&) { (raw->*selector)(); },
-                        std::shared_ptr<void>(std::move(target)), userInfo);
+        return schedule(
+            seconds, repeats, [raw, selector](Timer&) { (raw->*selector)(); }, std::shared_ptr<void>(std::move(target)),
+            userInfo);
     }
 
     // Block form; the timer holds nothing but the block.
@@ -42,4 +42,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -37,4 +37,4 @@ bool traceEnabled();
 // One observer per process; an empty function removes it. Called on the tracing thread.
 void setTraceObserver(std::function<void(const std::string&)> observer);
 
-} // namespace platform
+}  // namespace platform

@@ -20,7 +20,7 @@ public:
 
     std::string scheme() const;
     std::string host() const;
-    int port() const; // -1 when absent
+    int port() const;  // -1 when absent
     // The path as written, percent escapes kept.
     std::string path() const;
     std::string query() const;
@@ -55,4 +55,4 @@ private:
     double timeoutInterval_;
 };
 
-} // namespace platform
+}  // namespace platform

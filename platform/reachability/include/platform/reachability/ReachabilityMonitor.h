@@ -19,8 +19,7 @@ struct ReachabilityFlags {
     // Reachable, unless the connection is both required and transient (a dial-up that is
     // not up yet). No other bit counts.
     bool isReachable() const {
-        return (value & Reachable) != 0 &&
-               !((value & ConnectionRequired) != 0 && (value & TransientConnection) != 0);
+        return (value & Reachable) != 0 && !((value & ConnectionRequired) != 0 && (value & TransientConnection) != 0);
     }
     bool operator==(const ReachabilityFlags& o) const { return value == o.value; }
     bool operator!=(const ReachabilityFlags& o) const { return value != o.value; }

@@ -57,14 +57,13 @@ void registerScreenSaverClass(const std::string& name, ScreenSaverViewFactory ma
 std::shared_ptr<ScreenSaverView> makeScreenSaverView(const std::string& name);
 bool isScreenSaverClassRegistered(const std::string& name);
 
-} // namespace platform
+}  // namespace platform
 
 // At namespace scope in the bundle's .cpp: registers ClassName under its own name.
-#define PLATFORM_REGISTER_SCREEN_SAVER_CLASS(ClassName)                                                      \
-    namespace {                                                                                            \
-    [[maybe_unused]] const bool platformRegistered_##ClassName = [] { \
-        ::platform::registerScreenSaverClass(#ClassName,                                                   \
-                                             [] { return std::make_shared<ClassName>(); });               \
-        return true;                                                                                       \
-    }();                                                                                                   \
+#define PLATFORM_REGISTER_SCREEN_SAVER_CLASS(ClassName)                                                 \
+    namespace {                                                                                         \
+    [[maybe_unused]] const bool platformRegistered_##ClassName = [] {                                   \
+        ::platform::registerScreenSaverClass(#ClassName, [] { return std::make_shared<ClassName>(); }); \
+        return true;                                                                                    \
+    }();                                                                                                \
     }

@@ -11,4 +11,4 @@ namespace platform {
 // The widget that shows the view; nullptr before a successful initWithFrame.
 GtkWidget* screenSaverViewWidget(ScreenSaverView& view);
 
-} // namespace platform
+}  // namespace platform

@@ -15,4 +15,4 @@ void prepareWebKitEnvironment();
 // The GTK widget of a web view, for the screen-saver view that shows it.
 GtkWidget* webViewWidget(WebView& view);
 
-} // namespace platform
+}  // namespace platform

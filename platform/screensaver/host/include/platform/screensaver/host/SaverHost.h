@@ -41,11 +41,10 @@ struct Shown {
 GtkWidget* makeWindow(ScreenSaverView& view, int width, int height, const char* title);
 
 // Makes, initialises and shows the views for the mode: one per monitor full screen, else one.
-bool showViews(const Options& options, const std::string& className, std::vector<Shown>& shown,
-               std::string& error);
+bool showViews(const Options& options, const std::string& className, std::vector<Shown>& shown, std::string& error);
 
 // Ends the run loop at a key press, a click or a pointer motion beyond the tolerance.
 void endOnUserActivity();
 
-} // namespace host
-} // namespace platform
+}  // namespace host
+}  // namespace platform
