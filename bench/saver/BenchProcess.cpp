@@ -42,6 +42,7 @@ namespace {
 std::map<pid_t, pid_t> parents() {
     std::map<pid_t, pid_t> out;
     DIR* d = opendir("/proc");
+    if (!d) return out;  // no process table: no descendants to sample
     while (dirent* e = readdir(d)) {
         pid_t pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
