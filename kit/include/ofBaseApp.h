@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ofBaseSoundInput.h"
+#include "ofBaseSoundOutput.h"
 #include "ofEvents.h"
 
 // The application object the kit drives: setup once, then per frame the input
-// handlers, update and draw. Every handler is empty unless overridden.
-class ofBaseApp {
+// handlers, update and draw. Every handler is empty unless overridden. The sound interfaces
+// come first in its make-up, input before output, and stay unused.
+class ofBaseApp : public ofBaseSoundInput, public ofBaseSoundOutput {
 public:
     ofBaseApp() {}
-    virtual ~ofBaseApp() {}
+    ~ofBaseApp() override {}
 
     virtual void setup() {}
     virtual void update() {}

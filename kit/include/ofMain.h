@@ -10,6 +10,7 @@
 #include "ofImage.h"
 #include "ofLog.h"
 #include "ofRectangle.h"
+#include "ofReplaceFile.h"
 #include "ofSystemUtils.h"
 #include "ofTrueTypeFont.h"
 #include "ofUtils.h"

@@ -17,10 +17,10 @@ public:
     static void setGlobalDpi(int dpi);
 
     // Size in points at dpi (0: the global resolution). Returns false and logs
-    // when the file is no usable font.
-    // Text is drawn from bitmaps only, so there are no contours to ask for.
+    // when the file is no usable font. Text is drawn from glyph bitmaps, so
+    // makeContours and simplifyAmt are taken and change nothing.
     bool loadFont(std::string filename, int fontsize, bool antiAliased = true, bool fullCharacterSet = false,
-                  int dpi = 0);
+                  bool makeContours = false, float simplifyAmt = 0.3f, int dpi = 0);
     bool isLoaded() const;
 
     int getSize() const;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "fileCopy.h"
 #include "logoFolder.h"
 
 logoImage::logoImage(ofRectangle dropArea, int id, std::string appDir)
@@ -68,9 +67,10 @@ void logoImage::saveImage() {
         return;
     }
     // The screen saver's page may read the logo at any moment: it must never see half a file.
-    std::string error;
-    if (!replaceWithCopy(localPath, installDirectory + fileName, error)) {
-        ofLogError("logoImage") << "could not install the logo: " << error;
+    const std::string installed = installDirectory + fileName;
+    std::string reason;
+    if (!ofReplaceFileWithCopy(localPath, installed, reason)) {
+        ofLogError("logoImage") << "could not install the logo as \"" << installed << "\": " << reason;
     }
 }
 

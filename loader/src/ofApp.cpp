@@ -42,7 +42,7 @@ void ofApp::setup() {
     }
 
     ofTrueTypeFont::setGlobalDpi(72);
-    font.loadFont(appDir + "/../Resources/Inconsolata-Bold.ttf", 22, true, true, 0);
+    font.loadFont(appDir + "/../Resources/Inconsolata-Bold.ttf", 22, true, true, false, 0.3f, 0);
     background.loadImage(appDir + "/../Resources/orvellum-bg.png");
 
     logo = new logoImage(ofRectangle(812, 40, 162, 55), 0, appDir);

@@ -148,7 +148,7 @@ TEST_F(Drawing, StyleAndMatrixStacksRestore) {
 
 TEST_F(Drawing, StringBoxHoldsTheDrawnTextWithTheBaselineAtY) {
     ofTrueTypeFont font;
-    ASSERT_TRUE(font.loadFont(kFont, 20, true, true, 72));
+    ASSERT_TRUE(font.loadFont(kFont, 20, true, true, false, 0.3f, 72));
     const ofRectangle box = font.getStringBoundingBox("Hg", 50, 100);
     EXPECT_LT(box.y, 100 - 10);              // H rises well above the baseline
     EXPECT_GT(box.y + box.height, 100 + 2);  // g hangs below it
@@ -175,7 +175,7 @@ TEST_F(Drawing, StringBoxHoldsTheDrawnTextWithTheBaselineAtY) {
     // The global resolution applies to loads given 0.
     ofTrueTypeFont big;
     ofTrueTypeFont::setGlobalDpi(144);
-    ASSERT_TRUE(big.loadFont(kFont, 20, true, true, 0));
+    ASSERT_TRUE(big.loadFont(kFont, 20, true, true, false, 0.3f, 0));
     ofTrueTypeFont::setGlobalDpi(72);
     EXPECT_NEAR(big.getStringBoundingBox("H", 0, 0).height, 2 * font.getStringBoundingBox("H", 0, 0).height, 2);
 }

@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,30 @@ TEST(Image, FailedLoadsLeaveThePictureEmptyAndSayWhy) {
     EXPECT_NE(err.find("30000x30000 would decode to 3433 MiB of pixels, more than the 1024 MiB allowed"),
               std::string::npos)
         << err;
+}
+
+TEST(Image, ALoadThatTheSystemRefusesSaysWhy) {
+    TempFolder tmp;
+    const std::string notes = tmp.write("notes.txt", "text");
+    std::string deep = tmp.path();
+    while (deep.size() <= PATH_MAX) deep += "/folder";
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {tmp / (std::string(300, 'n') + ".png"), "File name too long"},
+        {deep + "/0.png", "File name too long"},
+        {notes + "/0.png", "Not a directory"},
+        {tmp / "missing.png", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ofImage picture;
+        const std::string err = captureStderrOf([&] { EXPECT_FALSE(picture.loadImage(c.path)); });
+        EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): \"" + c.path + "\": " + c.reason +
+                                         "\n[ error ] ofImage: loadImage(): couldn't load image from \"" + c.path +
+                                         "\"\n");
+    }
 }
 
 TEST(Image, LibraryMessagesGoToTheLogAndLibtiffsOnlyAsDetail) {

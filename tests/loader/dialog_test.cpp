@@ -1,4 +1,6 @@
 // The browse button's file dialog, driven by keys as a user would.
+#include <sstream>
+
 #include "loaderFixture.h"
 
 namespace {
@@ -6,6 +8,16 @@ namespace {
 using Dialog = LoaderTest;
 
 const char* const kTitle = "Select an image";
+
+// What the loader itself wrote to stderr: every line but the probe's reports.
+std::string loaderLines(const std::string& err) {
+    std::istringstream in(err);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("probe: ", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+}
 
 // Keys typed before the dialog is ready to take them are lost, so each try is made again while
 // the dialog stays open; a try that went through closes it and prints the dialog's line.
@@ -30,6 +42,8 @@ TEST_F(Dialog, APickedPictureIsFittedShownAndInstalled) {
 
     loader.moveTo(850, 170);
     loader.click(1);
+    // Ctrl+L opens the location bar as the key goes down; its release comes at once, as a quick
+    // tap's does, and must not reach a widget that has no window yet.
     ASSERT_TRUE(answerDialog(loader, [&] {
         loader.key("ctrl+l");
         loader.key("ctrl+a");
@@ -40,6 +54,7 @@ TEST_F(Dialog, APickedPictureIsFittedShownAndInstalled) {
     EXPECT_EQ(loader.out(), "file path: " + wide + "\n" + copyLine(loader));
     EXPECT_EQ(pictureSize(installedLogo()), std::make_pair(162, 27));
     EXPECT_TRUE(loader.waitForPixel(900, 70, kBlue));
+    EXPECT_EQ(loaderLines(loader.err()), "");
 }
 
 TEST_F(Dialog, ACancelPrintsThePrefixAloneAndChangesNothing) {
@@ -55,7 +70,7 @@ TEST_F(Dialog, ACancelPrintsThePrefixAloneAndChangesNothing) {
     ASSERT_TRUE(answerDialog(loader, [&] { loader.key("Escape"); })) << loader.err();
     ASSERT_TRUE(loader.waitForErr("probe: pressed 850 170 button 2 logo 100x40")) << loader.err();
     EXPECT_EQ(loader.out(), "file path: \n");
-    EXPECT_NE(loader.err().find("loadImage(): couldn't load image from \"\""), std::string::npos) << loader.err();
+    EXPECT_EQ(loaderLines(loader.err()), "[ error ] ofImage: loadImage(): couldn't load image from \"\"\n");
     EXPECT_EQ(readFile(installedLogo()), before);
     EXPECT_FALSE(std::filesystem::exists(loader.scratchFile()));
 }

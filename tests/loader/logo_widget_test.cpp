@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "PipeWatch.h"
 #include "loaderSession.h"
 #include "logoFolder.h"
 #include "logoImage.h"
@@ -168,6 +169,42 @@ TEST_F(LogoFile, FailedCopyStillPrintsItsLineAndSaysWhy) {
     EXPECT_NE(errors.find("could not install the logo"), std::string::npos) << errors;
     EXPECT_TRUE(fs::exists(appDir_ + "/Resources/0.png"));
     EXPECT_FALSE(fs::exists("/Users/" + kUser));
+}
+
+// A save or a copy that was killed midway left its temporary file behind: the next one removes
+// it, but not those of a process still running, nor those of another file.
+TEST_F(LogoFile, LeftoversOfAKilledSaveOrCopyGoWithTheNext) {
+    installScreensaverFor(kUser);
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), running = "1";
+    const std::string scratch = appDir_ + "/Resources/";
+    fs::create_directories(scratch);
+    const std::vector<std::string> stale = {scratch + ".0.png~" + dead + ".3",
+                                            logosOf(kUser) + ".0.png." + dead + "-0.tmp"};
+    const std::vector<std::string> kept = {scratch + ".0.png~" + running + ".2",
+                                           logosOf(kUser) + ".0.png." + running + "-5.tmp",
+                                           logosOf(kUser) + ".1.png." + dead + "-0.tmp", logosOf(kUser) + ".0.png.tmp"};
+    for (const std::string& path : stale) {
+        writeFile(path, "half a picture");
+    }
+    for (const std::string& path : kept) {
+        writeFile(path, "half a picture");
+    }
+
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solidPicture(55, 55, Rgb{0, 0, 255});
+    save(widget);
+    for (const std::string& path : stale) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    EXPECT_EQ(pictureSize(installed()), std::make_pair(55, 55));
 }
 
 TEST_F(LogoFile, ReaderNeverSeesAPartlyWrittenLogo) {
@@ -384,6 +421,25 @@ TEST_F(FailedSave, FullScratchFolderInstallsNothingAndKeepsTheEarlierScratchFile
     EXPECT_TRUE(readFile(scratchFile()) == scratchBefore) << "the scratch file changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 1);
     EXPECT_EQ(widget.image.getWidth(), 162.f) << "the window still shows the dropped picture";
+}
+
+TEST_F(FailedSave, PipeAtTheScratchPathIsRefusedAtOnce) {
+    installScreensaverFor(kUser);
+    writeSolidPng(installed(), 40, 40, Rgb{1, 2, 3});
+    const std::string installedBefore = readFile(installed());
+    PipeWatch pipe(scratchFile());
+    ASSERT_TRUE(pipe.made());
+    logoImage widget(kDropArea, 0, appDir_);
+    widget.image = solidPicture(55, 55, Rgb{0, 255, 0});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(save(widget), copyLine(kUser));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(pipe.hadToLetGo()) << "the save waited on the pipe";
+    EXPECT_NE(errors.find("[ error ] ofImage: saveImage(): couldn't save image to \"" + scratchFile() +
+                          "\": not a regular file\n" + notInstalled()),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(readFile(installed()) == installedBefore) << "the installed logo changed";
 }
 
 TEST_F(FailedSave, ReadOnlyScratchFileWithAnOlderPictureIsNotInstalled) {

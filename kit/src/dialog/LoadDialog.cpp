@@ -27,6 +27,15 @@ gboolean focusOnMap(GtkWidget* widget, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// The location bar appears on the key press that asks for it (Ctrl+L, or "/" typed in the list)
+// and takes the focus at once, but is realised only with the next layout: GTK would hand the
+// release of that key to a widget without a window, and complain. So it is realised first.
+gboolean realiseFocusFirst(GtkWidget* dialog, GdkEvent*, gpointer) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (focus && gtk_widget_get_visible(focus) && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+    return FALSE;
+}
+
 void drainEvents() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
@@ -64,6 +73,8 @@ ofFileDialogResult ofSystemLoadDialog(std::string windowTitle, bool bFolderSelec
             gtk_file_chooser_set_filename(chooser, defaultPath.c_str());
     }
     g_signal_connect(dialog, "map-event", G_CALLBACK(focusOnMap), nullptr);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(realiseFocusFirst), nullptr);
+    g_signal_connect(dialog, "key-release-event", G_CALLBACK(realiseFocusFirst), nullptr);
 
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
@@ -73,10 +84,6 @@ ofFileDialogResult ofSystemLoadDialog(std::string windowTitle, bool bFolderSelec
             g_free(chosen);
         }
     }
-    // Hidden first and drained, so that late input (the release of the key that
-    // closed it) still finds a realised widget.
-    gtk_widget_hide(dialog);
-    drainEvents();
     gtk_widget_destroy(dialog);
     drainEvents();
 

@@ -113,7 +113,10 @@ ofTrueTypeFont::~ofTrueTypeFont() = default;
 
 void ofTrueTypeFont::setGlobalDpi(int dpi) { globalDpi = dpi; }
 
-bool ofTrueTypeFont::loadFont(std::string filename, int fontsize, bool antiAliased, bool fullCharacterSet, int dpi) {
+bool ofTrueTypeFont::loadFont(std::string filename, int fontsize, bool antiAliased, bool fullCharacterSet,
+                              bool makeContours, float simplifyAmt, int dpi) {
+    (void)makeContours;
+    (void)simplifyAmt;
     face_.reset();
     if (dpi == 0) dpi = globalDpi;
     if (fontsize <= 0 || dpi <= 0) {

@@ -3,8 +3,14 @@
 // been handled. Standard output stays exactly the loader's.
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 
 #include "ofApp.h"
+
+// The application object takes the kit's sound interfaces with its base and leaves them as they are.
+static_assert(std::is_base_of_v<ofBaseSoundInput, ofApp> && std::is_base_of_v<ofBaseSoundOutput, ofApp>);
+static_assert(std::is_same_v<decltype(&ofApp::audioReceived), void (ofBaseSoundInput::*)(float*, int, int)>);
+static_assert(std::is_same_v<decltype(&ofApp::audioRequested), void (ofBaseSoundOutput::*)(float*, int, int)>);
 
 namespace {
 

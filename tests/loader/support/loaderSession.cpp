@@ -277,7 +277,10 @@ void LoaderSession::release(int button) {
     XSync(display(), False);
 }
 
-void LoaderSession::key(const std::string& keys) { runProgram({"xdotool", "key", "--clearmodifiers", keys}); }
+// Down and up in one go, as a quick tap: the release may come before the window has drawn again.
+void LoaderSession::key(const std::string& keys) {
+    runProgram({"xdotool", "key", "--clearmodifiers", "--delay", "0", keys});
+}
 
 void LoaderSession::type(const std::string& text) { runProgram({"xdotool", "type", "--delay", "20", text}); }
 
