@@ -27,7 +27,12 @@ WebFrame::WebFrame(WebView* view, bool isMain, std::string name, std::string url
     : view_(view), isMain_(isMain), name_(std::move(name)), url_(std::move(url)) {}
 
 void WebFrame::loadRequest(const URLRequest& request) {
-    if (traceEnabled()) trace("WebFrame.loadRequest " + request.url().absoluteString());
+    if (traceEnabled()) {
+        char parameters[64];
+        std::snprintf(parameters, sizeof parameters, " cachePolicy=%d timeout=%g", request.cachePolicy(),
+                      request.timeoutInterval());
+        trace("WebFrame.loadRequest " + request.url().absoluteString() + parameters);
+    }
     if (!isMain_) {
         systemLog("WebFrame: only the main frame loads requests; ignored " + request.url().absoluteString());
         return;
