@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "../support/LocalHttpServer.h"
-#include "LocalFolderPatterns.h"
+#include "LocalFilePatterns.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/host/SaverHost.h"
@@ -62,7 +62,7 @@ Outcome loadRemotePage(WebView& view, Recorder& recorder, LocalHttpServer& serve
 
 }  // namespace
 
-TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly) {
+TEST(LocalFiles, ARemotePageShowsAndReadsTheAllowedFileOnly) {
     MainQueue::adoptCurrentThreadAsMain();
     const std::string resources = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
     const std::string other = makeFolder(testTmp() + "/other folder");
@@ -89,7 +89,7 @@ TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly) {
     ASSERT_TRUE(saver->initWithFrame(makeRect(0, 0, 320, 200), false));
     ASSERT_EQ(saver->subviews().size(), 1u);
     WebView& bundleView = *saver->subviews()[0];
-    EXPECT_EQ(bundleView.allowedLocalFolder(), resources + "/images/");
+    EXPECT_EQ(bundleView.allowedLocalFile(), resources + "/images/pic.png");
 
     Recorder recorder;
     const Outcome fromBundle = loadRemotePage(bundleView, recorder, server);
@@ -97,11 +97,11 @@ TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly) {
     EXPECT_EQ(fromBundle.other, "refused");
     EXPECT_EQ(fromBundle.fetch, "same origin");
     EXPECT_EQ(fromBundle.readAllowed, "read");
-    EXPECT_EQ(fromBundle.readOther, "error") << "a file of the resources outside the allowed folder";
+    EXPECT_EQ(fromBundle.readOther, "error") << "another file of the resources";
 
-    // A web view that was given no folder may show no local file at all.
+    // A web view that was given no file may show no local file at all.
     ShownWebView outside;
-    EXPECT_EQ(outside.view->allowedLocalFolder(), "");
+    EXPECT_EQ(outside.view->allowedLocalFile(), "");
     const Outcome fromOutside = loadRemotePage(*outside.view, outside.recorder, server);
     EXPECT_EQ(fromOutside.allowed, "refused");
     EXPECT_EQ(fromOutside.other, "refused");
@@ -109,29 +109,29 @@ TEST(LocalFiles, ARemotePageShowsAndReadsFilesOfTheAllowedFolderOnly) {
     EXPECT_EQ(fromOutside.readAllowed, "error");
 }
 
-TEST(LocalFiles, TheFolderIsAllowedInEverySpellingOfItsAddress) {
+TEST(LocalFiles, TheFileIsAllowedInEverySpellingOfItsAddress) {
     // ', ( and ) may come escaped or not; the blank, % and ü only escaped.
-    std::vector<std::string> patterns = localFolderPatterns("/a/O'B (x)/%\xc3\xbc/");
+    std::vector<std::string> patterns = localFilePatterns("/a/O'B (x)/%\xc3\xbc.png");
     std::sort(patterns.begin(), patterns.end());
     const std::vector<std::string> expected = {
-        "file:///a/O%27B%20%28x%29/%25%C3%BC/*", "file:///a/O%27B%20%28x)/%25%C3%BC/*",
-        "file:///a/O%27B%20(x%29/%25%C3%BC/*",   "file:///a/O%27B%20(x)/%25%C3%BC/*",
-        "file:///a/O'B%20%28x%29/%25%C3%BC/*",   "file:///a/O'B%20%28x)/%25%C3%BC/*",
-        "file:///a/O'B%20(x%29/%25%C3%BC/*",     "file:///a/O'B%20(x)/%25%C3%BC/*",
+        "file:///a/O%27B%20%28x%29/%25%C3%BC.png", "file:///a/O%27B%20%28x)/%25%C3%BC.png",
+        "file:///a/O%27B%20(x%29/%25%C3%BC.png",   "file:///a/O%27B%20(x)/%25%C3%BC.png",
+        "file:///a/O'B%20%28x%29/%25%C3%BC.png",   "file:///a/O'B%20%28x)/%25%C3%BC.png",
+        "file:///a/O'B%20(x%29/%25%C3%BC.png",     "file:///a/O'B%20(x)/%25%C3%BC.png",
     };
     EXPECT_EQ(patterns, expected);
 }
 
-TEST(LocalFiles, AFolderWithDotStepsOrARelativeOneAllowsNothingAndSaysSo) {
+TEST(LocalFiles, AFolderAPathWithDotStepsOrARelativeOneAllowsNothingAndSaysSo) {
     ShownWebView shown;
     std::vector<std::string> lines;
     setSystemLogObserver([&](const std::string& line) { lines.push_back(line); });
-    for (const std::string folder : {"/a/./b/", "/a/../b", "images/"}) {
-        shown.view->setAllowedLocalFolder("/fine/");
-        shown.view->setAllowedLocalFolder(folder);
-        EXPECT_EQ(shown.view->allowedLocalFolder(), "") << folder;
-        ASSERT_FALSE(lines.empty()) << folder;
-        EXPECT_NE(lines.back().find("\"" + folder + "\""), std::string::npos) << lines.back();
+    for (const std::string path : {"/a/./b.png", "/a/../b.png", "images/b.png", "/a/images/"}) {
+        shown.view->setAllowedLocalFile("/fine/b.png");
+        shown.view->setAllowedLocalFile(path);
+        EXPECT_EQ(shown.view->allowedLocalFile(), "") << path;
+        ASSERT_FALSE(lines.empty()) << path;
+        EXPECT_NE(lines.back().find("\"" + path + "\""), std::string::npos) << lines.back();
     }
     setSystemLogObserver({});
 }
