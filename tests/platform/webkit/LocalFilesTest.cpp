@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "../support/LocalHttpServer.h"
 #include "LocalFilePatterns.h"
+#include "guard/LocalFileAddress.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/screensaver/ScreenSaverView.h"
 #include "platform/screensaver/host/SaverHost.h"
@@ -134,4 +136,82 @@ TEST(LocalFiles, AFolderAPathWithDotStepsOrARelativeOneAllowsNothingAndSaysSo) {
         EXPECT_NE(lines.back().find("\"" + path + "\""), std::string::npos) << lines.back();
     }
     setSystemLogObserver({});
+}
+
+TEST(LocalFiles, TheGuardDecodesAnAddressOnceAndRefusesEveryTrick) {
+    const std::optional<std::string> none;
+    struct Case {
+        std::string address;
+        std::optional<std::string> path, pathOfPage;  // as a load, as a page (query ignored)
+    } cases[] = {
+        {"file:///a/b/0.png", "/a/b/0.png", "/a/b/0.png"},
+        {"file:///a/Jo%20O'Brien%20(x%29/0.png", "/a/Jo O'Brien (x)/0.png", "/a/Jo O'Brien (x)/0.png"},
+        {"file:///a/%2A/%c3%bc.png", "/a/*/\xc3\xbc.png", "/a/*/\xc3\xbc.png"},
+        {"file:///a/%252F0.png", "/a/%2F0.png", "/a/%2F0.png"},  // once, not twice
+        {"file:///a/b%2F..%2F0.png", none, none},
+        {"file:///a/b%2f0.png", none, none},
+        {"file:///a/b%5C0.png", none, none},
+        {"file:///a/b\\0.png", none, none},
+        {"file:///a/0.png%00", none, none},
+        {"file:///a/0%zz.png", none, none},
+        {"file:///a/0.png%4", none, none},
+        {"file:///a/0.png?x=1", none, "/a/0.png"},
+        {"file:///a/0.png#x", none, "/a/0.png"},
+        {"file://host/a/0.png", none, none},
+        {"FILE:///a/0.png", none, none},
+        {"http://host/a/0.png", none, none},
+        {"file://", none, none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(localFilePath(c.address, false), c.path) << c.address;
+        EXPECT_EQ(localFilePath(c.address, true), c.pathOfPage) << c.address;
+    }
+}
+
+// The guard's own checks, past the allowlist's: a remote page loads the allowed file only while
+// it is a regular file, and a "*" in its folder matches no other folder.
+TEST(LocalFiles, TheAllowedFileLoadsOnlyAsARegularFileByItsOwnPath) {
+    namespace fs = std::filesystem;
+    const std::string resources = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
+    const std::string root = makeFolder(testTmp() + "/guarded");
+    const std::string star = makeFolder(root + "/a*"), sibling = makeFolder(root + "/aX");
+    const std::string elsewhere = root + "/elsewhere.png";
+    fs::copy_file(resources + "/images/pic.png", elsewhere, fs::copy_options::overwrite_existing);
+    fs::copy_file(resources + "/images/pic.png", sibling + "/0.png", fs::copy_options::overwrite_existing);
+    enum Kind { regular, link, folder };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string asked;  // the file the page asks for, by the allowed one's folder
+        const char* expected;
+    } cases[] = {
+        {"a regular file", regular, star + "/0.png", "read"},
+        {"a link to a file elsewhere", link, star + "/0.png", "error"},
+        {"a folder", folder, star + "/0.png", "error"},
+        {"a sibling the star would match", regular, sibling + "/0.png", "error"},
+    };
+    std::string asked;
+    LocalHttpServer server([&](const HttpRequest&) {
+        HttpReply reply;
+        reply.body = "<html><script>fetch('" + URL::fileURLWithPath(asked, false).absoluteString() +
+                     "').then(function (r) { return r.text(); })"
+                     ".then(function () { window.result = 'read'; }, function () { window.result = 'error'; });"
+                     "</script></html>";
+        return reply;
+    });
+    const std::string allowed = star + "/0.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(allowed);
+        if (c.kind == regular) fs::copy_file(resources + "/images/pic.png", allowed);
+        if (c.kind == link) fs::create_symlink(elsewhere, allowed);
+        if (c.kind == folder) fs::create_directory(allowed);
+        asked = c.asked;
+        ShownWebView shown;
+        shown.view->setAllowedLocalFile(allowed);
+        shown.load(server.url("/page.html"));
+        std::string result;
+        ASSERT_TRUE(waitFor([&] { return !(result = shown.eval("window.result")).empty(); }));
+        EXPECT_EQ(result, c.expected);
+    }
 }
