@@ -44,8 +44,8 @@ bool TelvaView::initWithFrame(platform::Rect frame, bool isPreview) {
     reachability = std::make_unique<networkReachability>();
     reachability->start();
     webView = std::make_unique<platform::WebView>(platform::makeRect(0, 0, frame.size.width, frame.size.height));
-    // The remote page may show the logo, and no other local file.
-    webView->setAllowedLocalFolder(getLocalLogoDirectory());
+    // The remote page may show the logo file, and no other local file.
+    webView->setAllowedLocalFile(getLocalLogoDirectory() + "0.png");
     platform::WebPreferences& preferences = webView->preferences();
     if (preferences.respondsToSelector("setWebGLEnabled:")) preferences.setWebGLEnabled(true);
     webView->setFrameLoadDelegate(this);

@@ -6,7 +6,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
-#include "LocalFolderPatterns.h"
+#include "LocalFilePatterns.h"
+#include "LocalFileGuard.h"
+#include "guard/LocalFileGuardMessages.h"
 #include "WebViewImpl.h"
 
 namespace platform {
@@ -27,7 +29,12 @@ WebFrame::WebFrame(WebView* view, bool isMain, std::string name, std::string url
     : view_(view), isMain_(isMain), name_(std::move(name)), url_(std::move(url)) {}
 
 void WebFrame::loadRequest(const URLRequest& request) {
-    if (traceEnabled()) trace("WebFrame.loadRequest " + request.url().absoluteString());
+    if (traceEnabled()) {
+        char parameters[64];
+        std::snprintf(parameters, sizeof parameters, " cachePolicy=%d timeout=%g", request.cachePolicy(),
+                      request.timeoutInterval());
+        trace("WebFrame.loadRequest " + request.url().absoluteString() + parameters);
+    }
     if (!isMain_) {
         systemLog("WebFrame: only the main frame loads requests; ignored " + request.url().absoluteString());
         return;
@@ -95,11 +102,20 @@ void onProgress(GObject*, GParamSpec*, gpointer data) {
     if (impl->loading && impl->timeoutSource) impl->armTimeout();
 }
 
+gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), LOCAL_FILE_GUARD_REFUSED) != 0) return FALSE;
+    GVariant* uri = webkit_user_message_get_parameters(message);
+    if (uri && g_variant_is_of_type(uri, G_VARIANT_TYPE_STRING))
+        systemLog(std::string("WebView: a page from elsewhere may not load ") + g_variant_get_string(uri, nullptr));
+    return TRUE;
+}
+
 }  // namespace
 
 WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>()) {
     if (traceEnabled()) trace("WebView.init " + formatRect(frame));
     prepareWebKitEnvironment();
+    installLocalFileGuard();
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("WebView: no display");
 
     Impl& d = *impl_;
@@ -127,11 +143,13 @@ WebView::WebView(Rect frame) : impl_(std::make_unique<Impl>()) {
     g_signal_connect(d.view, "web-process-terminated", G_CALLBACK(onTerminated), &d);
     g_signal_connect(d.view, "notify::estimated-load-progress", G_CALLBACK(onProgress), &d);
     g_signal_connect(d.view, "resource-load-started", G_CALLBACK(onResourceLoadStarted), &d);
+    g_signal_connect(d.view, "user-message-received", G_CALLBACK(onUserMessage), &d);
 }
 
 WebView::~WebView() {
     Impl& d = *impl_;
     *d.alive = false;
+    if (!d.allowedFile.empty()) guardForgetFile(d.allowedFile);
     d.cancelTimeout();
     d.forgetMainResource();
     if (d.crashReloadSource) g_source_remove(d.crashReloadSource);
@@ -168,25 +186,27 @@ WebFrame& WebView::mainFrame() { return *impl_->mainFrame; }
 
 namespace {
 
-// A folder the engine would name otherwise ("." or ".." steps) would match no address a page asks for.
-bool isPlainAbsoluteFolder(const std::string& folder) {
-    if (folder.empty() || folder[0] != '/') return false;
-    const std::string slashed = folder + "/";
+// A path the engine would name otherwise ("." or ".." steps) would match no address a page asks for.
+bool isPlainAbsoluteFile(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.back() == '/') return false;
+    const std::string slashed = path + "/";
     return slashed.find("/./") == std::string::npos && slashed.find("/../") == std::string::npos;
 }
 
 }  // namespace
 
-void WebView::setAllowedLocalFolder(const std::string& folder) {
+void WebView::setAllowedLocalFile(const std::string& path) {
     Impl& d = *impl_;
-    d.allowedFolder.clear();
+    if (!d.allowedFile.empty()) guardForgetFile(d.allowedFile);
+    d.allowedFile.clear();
     std::vector<std::string> patterns;
-    if (!folder.empty() && !isPlainAbsoluteFolder(folder)) {
-        systemLog("WebView: the local folder \"" + folder +
-                  "\" is not an absolute path without . or .. steps; pages may display no local file");
-    } else if (!folder.empty()) {
-        d.allowedFolder = folder;
-        patterns = localFolderPatterns(folder);
+    if (!path.empty() && !isPlainAbsoluteFile(path)) {
+        systemLog("WebView: the local file \"" + path +
+                  "\" is not an absolute file path without . or .. steps; pages may display no local file");
+    } else if (!path.empty() && installLocalFileGuard()) {
+        d.allowedFile = path;
+        guardAllowFile(path);
+        patterns = localFilePatterns(path);
     }
     std::vector<const gchar*> allowlist;
     for (const std::string& pattern : patterns) allowlist.push_back(pattern.c_str());
@@ -194,7 +214,7 @@ void WebView::setAllowedLocalFolder(const std::string& folder) {
     webkit_web_view_set_cors_allowlist(d.view, allowlist.size() > 1 ? allowlist.data() : nullptr);
 }
 
-std::string WebView::allowedLocalFolder() const { return impl_->allowedFolder; }
+std::string WebView::allowedLocalFile() const { return impl_->allowedFile; }
 
 GtkWidget* webViewWidget(WebView& view) { return GTK_WIDGET(WebViewImplAccess::of(view).view); }
 

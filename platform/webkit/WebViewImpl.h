@@ -23,7 +23,7 @@ struct WebView::Impl {
     std::unique_ptr<WebFrame> mainFrame;
     FrameLoadDelegate* delegate = nullptr;
     bool drawsBackground = true;
-    std::string allowedFolder;
+    std::string allowedFile;
     // Cleared when the web view goes, so that late callbacks find nothing to call.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 

@@ -8,7 +8,9 @@
 #include "platform/foundation/Milliseconds.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Trace.h"
+#include "LocalFileGuard.h"
 #include "WebViewImpl.h"
+#include "guard/LocalFileAddress.h"
 
 namespace platform {
 namespace {
@@ -90,6 +92,10 @@ void WebView::Impl::beginLoad() {
 
 void WebView::Impl::startLoad(const URLRequest& request) {
     lastRequest = request;
+    // A local page of the view's own choosing loads its scripts, styles and pictures.
+    if (request.url().isFileURL()) {
+        if (const auto path = localFilePath(request.url().absoluteString(), true)) guardAddLocalPage(*path);
+    }
     // Until WebKit starts this load, it still reports the end of the one this replaces.
     replacing = loading;
     beginLoad();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 
 using namespace savertest;
 
@@ -231,4 +232,76 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
         EXPECT_TRUE(pollUntil(showsMagenta, 20)) << "no logo on the local page";
         EXPECT_EQ(host.terminate(), 0);
     }
+}
+
+// An attacker's remote page, from the logo address the view puts on it, tries every other local
+// file: the bundle's Info.plist, /etc/passwd, a file under the home folder, folder listings,
+// another file and a link in the logo folder, escaped and doubly escaped steps, queries and
+// fragments, frames, XHR, pictures and styles. Only the logo loads, in each spelling of its address.
+TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
+    SKIP_UNLESS_ROOT();
+    namespace fs = std::filesystem;
+    const std::string fixtures = std::string(SAVER_TEST_FIXTURES);
+    const std::string site = tmpFile("hostile-site");
+    fs::create_directories(site);
+    for (const char* page : {"hostile/screensaver.html", "hostile/child.html", "remote/probes.js"})
+        fs::copy_file(fixtures + "/" + page, site + "/" + fs::path(page).filename().string(),
+                      fs::copy_options::overwrite_existing);
+    const std::string secret = tmpFile("home/.ssh/id_rsa");
+    fs::create_directories(fs::path(secret).parent_path());
+    std::ofstream(secret) << "secret\n";
+    // A "*" in the install folder: to a text pattern it also names the sibling "Jo's X Savers".
+    const std::string installs = tmpFile("hostile-installs");
+    const std::string bundle = installBundleCopy(SAVER_NETNS_BUNDLE, installs + "/Jo's * Savers");
+    const std::string logos = bundle + "/Contents/Resources/public/images/logos/";
+    fs::copy_file(fixtures + "/logo-magenta.png", logos + "0.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtures + "/logo-magenta.png", logos + "other.png", fs::copy_options::overwrite_existing);
+    fs::remove(logos + "link.png");
+    fs::create_symlink(secret, logos + "link.png");
+    const std::string sibling =
+        installs + "/Jo's X Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/";
+    fs::create_directories(sibling);
+    fs::copy_file(fixtures + "/logo-magenta.png", sibling + "0.png", fs::copy_options::overwrite_existing);
+    std::ofstream(site + "/targets.json") << "{\"home\": \"" << secret << "\", \"starFrom\": \"Jo's * Savers\", "
+                                          << "\"starTo\": \"Jo's X Savers\"}";
+
+    testnet::TestNetwork net("hostile", {kProbeHost});
+    ASSERT_TRUE(net.ok());
+    Process server(net.inPeer({"python3", "-u", fixtures + "/serve-page.py", testnet::kPeerAddress, "8080", site}),
+                   tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
+        << server.output();
+    Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600", bundle}),
+                 tmpFile("host.log"));
+    ASSERT_TRUE(host.started());
+
+    const std::vector<std::string> loads = {"logo",     "logoLiteral",     "logoEscaped",
+                                            "logoRead", "logoLiteralRead", "logoEscapedRead",
+                                            "logoXhr",  "childLogoRead",   "childFrame"};
+    const std::vector<std::string> refusals = {
+        "infoPlist",  "infoPlistXhr",  "infoPlistFrame", "passwd",   "home",        "rootListing",      "folderListing",
+        "folderBare", "otherFile",     "otherPicture",   "link",     "encodedDots", "encodedBackslash", "backslash",
+        "nul",        "doubleEncoded", "query",          "fragment", "queryUp",     "markPicture",      "style",
+        "star",       "childInfoPlist"};
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            for (const auto* keys : {&loads, &refusals})
+                for (const auto& key : *keys)
+                    if (reported(server, key, 0).empty()) return false;
+            return true;
+        },
+        60))
+        << server.output() << host.output();
+    for (const auto& key : loads) {
+        const std::string value = reported(server, key, 0);
+        EXPECT_TRUE(value == "read" || value == "shown") << key << ": " << value;
+    }
+    for (const auto& key : refusals) EXPECT_EQ(reported(server, key, 0), "refused") << key;
+    EXPECT_TRUE(pollUntil(showsMagenta, 20)) << "no logo on the remote page";
+    // A refusal that passed the engine's own checks says so in the log.
+    auto messages = host.logMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.rfind("WebView: a page from elsewhere may not load file://", 0) == 0;
+    })) << host.output();
+    EXPECT_EQ(host.terminate(), 0);
 }

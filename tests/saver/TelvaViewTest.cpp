@@ -24,11 +24,20 @@ std::string localPage(bool preview) {
            (preview ? "&is_preview=1" : "");
 }
 
-std::vector<std::string> requests(const std::vector<std::string>& events) {
+// What the view asks of every page request besides its address.
+const std::string kRequestParameters = " cachePolicy=0 timeout=30";
+
+// The traced page requests: their addresses and, apart, what follows each address.
+std::vector<std::string> requests(const std::vector<std::string>& events,
+                                  std::vector<std::string>* parameters = nullptr) {
     std::vector<std::string> out;
     const std::string prefix = "trace WebFrame.loadRequest ";
-    for (const auto& e : events)
-        if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e.substr(prefix.size()));
+    for (const auto& e : events) {
+        if (e.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t end = e.rfind(" cachePolicy=");
+        out.push_back(e.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size()));
+        if (parameters) parameters->push_back(end == std::string::npos ? "" : e.substr(end));
+    }
     return out;
 }
 
@@ -58,11 +67,14 @@ TEST(TelvaViewPage, AddressFollowsTheWatcherAndThePreviewFlag) {
         ASSERT_TRUE(view);
         ASSERT_TRUE(settle(events));  // before the next view, so its reloads stay out of the next case
         auto all = events.all();
-        auto asked = requests(all);
+        std::vector<std::string> parameters;
+        auto asked = requests(all, &parameters);
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.front(), c.address);
+        // Remote or local, every request uses the protocol's cache rules and waits 30 s.
+        for (const auto& p : parameters) EXPECT_EQ(p, kRequestParameters);
         // The address is logged right after its request.
-        size_t at = indexOf(all, "trace WebFrame.loadRequest " + c.address);
+        size_t at = indexOf(all, "trace WebFrame.loadRequest " + c.address + kRequestParameters);
         ASSERT_LT(at + 1, all.size());
         EXPECT_EQ(all[at + 1], "log " + c.address);
     }
@@ -90,7 +102,7 @@ TEST(TelvaViewPage, FirstRequestComesBeforeTheSubviewAndTheTimer) {
         "trace WebPreferences.setWebGLEnabled 1",
         "trace WebView.setFrameLoadDelegate",
         "trace WebView.setDrawsBackground 0",
-        "trace WebFrame.loadRequest " + localPage(false),
+        "trace WebFrame.loadRequest " + localPage(false) + kRequestParameters,
         "trace ScreenSaverView.addSubview",
         "trace Timer.schedule 1 repeats=1",
     };

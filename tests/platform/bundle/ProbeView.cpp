@@ -16,7 +16,7 @@ public:
         if (!ScreenSaverView::initWithFrame(frame, isPreview)) return false;
         webView_ = std::make_unique<WebView>(makeRect(0, 0, frame.size.width, frame.size.height));
         webView_->setFrameLoadDelegate(this);
-        webView_->setAllowedLocalFolder(resourcePath() + "/images/");
+        webView_->setAllowedLocalFile(resourcePath() + "/images/pic.png");
         const char* page = std::getenv("PROBE_PAGE_URL");
         std::optional<URL> url;
         if (page && *page) {

@@ -18,7 +18,9 @@ namespace platform {
 //   "WebView.setFrameLoadDelegate"
 //   "WebView.setDrawsBackground <0|1>"
 //   "WebPreferences.setWebGLEnabled <0|1>"
-//   "WebFrame.loadRequest <url>"                      the request's absoluteString
+//   "WebFrame.loadRequest <url> cachePolicy=<n> timeout=<seconds>"
+//                                                     the request's absoluteString, its cache
+//                                                     policy and its time-out (%g)
 //   "WebView.stringByEvaluatingJavaScriptFromString <script>"
 //   "WebView.didCreateJavaScriptContext <main|child>"
 //   "WebView.didFinishLoadForFrame <main|child>"

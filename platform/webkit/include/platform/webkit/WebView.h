@@ -87,7 +87,7 @@ public:
 };
 
 // A web view over WebKitGTK of exactly its frame's size. Use on the main thread.
-// A page from elsewhere may display and read local files only inside the allowed local folder.
+// A page from elsewhere may display and read one local file only: the allowed local file.
 class WebView {
 public:
     explicit WebView(Rect frame);
@@ -109,12 +109,14 @@ public:
     // a few seconds the empty text. Pumps the main context while it waits.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
-    // The folder (absolute, without "." or ".." steps) whose files, and whose files only, a page
-    // from elsewhere may display and read, by any spelling of their file URLs; empty allows none,
-    // as does a folder that is not so, with a log line. Set it before the first request.
-    void setAllowedLocalFolder(const std::string& folder);
-    // Empty until a folder is allowed.
-    std::string allowedLocalFolder() const;
+    // The one local file (an absolute path without "." or ".." steps) that a page from elsewhere
+    // may display and read, by any spelling of its file URL, and only while it is a regular file;
+    // empty allows none, as does a path that is not so, with a log line. No escaped "/", no query
+    // or fragment, no folder listing, no link. A local page that this view loaded itself loads
+    // its own files as before. Set it before the first request.
+    void setAllowedLocalFile(const std::string& path);
+    // Empty until a file is allowed.
+    std::string allowedLocalFile() const;
 
     // Opaque: defined beside the web view's sources.
     struct Impl;

@@ -1,12 +1,12 @@
 // The web view's allowlist matches the text of the address a page asks for, escapes and all,
-// so a folder is allowed in each spelling that names it.
+// so a file is allowed in each spelling that names it.
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/URL.h"
-#include "LocalFolderPatterns.h"
+#include "LocalFilePatterns.h"
 
 namespace platform {
 namespace {
@@ -33,9 +33,9 @@ constexpr size_t maxPatterns = 256;
 
 }  // namespace
 
-std::vector<std::string> localFolderPatterns(const std::string& folder) {
+std::vector<std::string> localFilePatterns(const std::string& path) {
     const std::string scheme = "file://";
-    const std::string url = URL::fileURLWithPath(folder, true).absoluteString().substr(scheme.size());
+    const std::string url = URL::fileURLWithPath(path, false).absoluteString().substr(scheme.size());
     // Each piece of the path with its spellings: the one the file URL has first.
     std::vector<std::vector<std::string>> pieces{{scheme}};
     size_t combinations = 1;
@@ -57,9 +57,9 @@ std::vector<std::string> localFolderPatterns(const std::string& folder) {
     }
     std::vector<std::string> patterns;
     if (combinations > maxPatterns) {
-        systemLog("WebView: " + folder +
+        systemLog("WebView: " + path +
                   " has too many characters with two spellings in an address; pages may "
-                  "display its files by its file URL, or with all of them escaped or none");
+                  "display it by its file URL, or with all of them escaped or none");
         // As the file URL spells it, every such character escaped, and none.
         for (int uniform = 0; uniform < 3; ++uniform) {
             std::string text;
@@ -69,7 +69,7 @@ std::vector<std::string> localFolderPatterns(const std::string& folder) {
                 else
                     text += (spellings[0][0] == '%') == (uniform == 1) ? spellings[0] : spellings[1];
             }
-            patterns.push_back(text + "*");
+            patterns.push_back(text);
         }
         return patterns;
     }
@@ -80,7 +80,6 @@ std::vector<std::string> localFolderPatterns(const std::string& folder) {
             for (const std::string& spelling : spellings) next.push_back(head + spelling);
         patterns.swap(next);
     }
-    for (std::string& pattern : patterns) pattern += "*";
     return patterns;
 }
 
