@@ -1,24 +1,3 @@
-# The bundle's own shared libraries, in its Contents/Frameworks.
-function(_orvellum_bundle_frameworks target contents)
-  set_target_properties(${target} PROPERTIES
-    BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH "$ORIGIN/../Frameworks")
-  foreach(lib IN LISTS ARGN)
-    if(NOT TARGET ${lib})
-      continue()
-    endif()
-    get_target_property(aliased ${lib} ALIASED_TARGET)
-    if(aliased)
-      set(lib ${aliased})
-    endif()
-    get_target_property(type ${lib} TYPE)
-    get_target_property(hosted ${lib} ORVELLUM_HOST_PROVIDED)
-    if(type STREQUAL "SHARED_LIBRARY" AND NOT hosted)
-      orvellum_dist_copy(${target} ${lib} "${contents}/Frameworks" "$ORIGIN")
-    endif()
-  endforeach()
-endfunction()
-
 # orvellum_add_saver_bundle(TARGET <t> NAME <BundleName> INFO_PLIST <file> [RESOURCES <dir>]
 #                           [OUTPUT_DIR <dir>] SOURCES ... [LIBS ...])
 # Builds any screen-saver bundle (the product's own is orvellum_add_brennex_orvellum_saver in
@@ -70,4 +49,25 @@ function(orvellum_add_saver_bundle)
     add_custom_target(${B_TARGET}_resources DEPENDS ${stamp})
     add_dependencies(${B_TARGET} ${B_TARGET}_resources)
   endif()
+endfunction()
+
+# The bundle's own shared libraries, in its Contents/Frameworks.
+function(_orvellum_bundle_frameworks target contents)
+  set_target_properties(${target} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN/../Frameworks")
+  foreach(lib IN LISTS ARGN)
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(aliased ${lib} ALIASED_TARGET)
+    if(aliased)
+      set(lib ${aliased})
+    endif()
+    get_target_property(type ${lib} TYPE)
+    get_target_property(hosted ${lib} ORVELLUM_HOST_PROVIDED)
+    if(type STREQUAL "SHARED_LIBRARY" AND NOT hosted)
+      orvellum_dist_copy(${target} ${lib} "${contents}/Frameworks" "$ORIGIN")
+    endif()
+  endforeach()
 endfunction()
