@@ -1,7 +1,7 @@
-// The dist tree on its own: a copy of it runs with the build tree out of sight, as after the
-// checkout moved or was removed. The build tree is covered by an empty tmpfs in a mount
-// namespace of the test's own, so only the copy can supply libraries; the network namespace has
-// no link, so the screen saver shows the local page of the bundle it was given.
+// The dist tree on its own: a copy of it runs with the checkout and the build tree out of sight,
+// as after they moved or were removed. Both are covered by an empty tmpfs in a mount namespace
+// of the test's own, so only the copy can supply libraries; the network namespace has no link,
+// so the screen saver shows the local page of the bundle it was given.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -86,16 +86,17 @@ MovedCopy moveDist() {
         return moved;
     }
     moved.folder = tmp;
-    const fs::path build = fs::path(ORVELLUM_BINARY_DIR).lexically_normal();
-    const auto within = fs::path(moved.folder).lexically_normal().lexically_relative(build);
-    if (!within.empty() && *within.begin() != "..") {
-        moved.failure = moved.folder + " lies inside the build tree";
-        return moved;
+    for (const fs::path hidden : {ORVELLUM_BINARY_DIR, ORVELLUM_SOURCE_DIR}) {
+        const auto within = fs::path(moved.folder).lexically_normal().lexically_relative(hidden.lexically_normal());
+        if (!within.empty() && *within.begin() != "..") {
+            moved.failure = moved.folder + " lies inside " + hidden.string() + ", which is to be hidden";
+            return moved;
+        }
     }
     moved.dist = moved.folder + "/moved/dist";
     fs::create_directories(moved.folder + "/moved");
     fs::copy(ORVELLUM_DIST_DIR, moved.dist, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    // Nothing started from here may reach the build tree through its working directory.
+    // Nothing started from here may reach the hidden folders through its working directory.
     if (chdir(moved.folder.c_str()) != 0) {
         moved.failure = "cannot change to " + moved.folder;
         return moved;
@@ -105,9 +106,14 @@ MovedCopy moveDist() {
         moved.skip = geteuid() != 0;
         return moved;
     }
-    moved.failure = hideFolder(ORVELLUM_BINARY_DIR);
-    if (moved.failure.empty() && fs::exists(ORVELLUM_DIST_DIR)) {
-        moved.failure = "the build tree still shows";
+    // The build tree first: it may lie inside the checkout.
+    for (const std::string hidden : {ORVELLUM_BINARY_DIR, ORVELLUM_SOURCE_DIR}) {
+        if (fs::exists(hidden) && !(moved.failure = hideFolder(hidden)).empty()) {
+            return moved;
+        }
+    }
+    if (fs::exists(ORVELLUM_DIST_DIR) || fs::exists(ORVELLUM_SOURCE_DIR "/CMakeLists.txt")) {
+        moved.failure = "the build tree or the checkout still shows";
     }
     return moved;
 }
