@@ -5,6 +5,10 @@
 #   <OUTPUT_DIR or ORVELLUM_DIST_DIR>/<BundleName>.saver/Contents/{Info.plist, MacOS/<BundleName>, Resources/...}
 # INFO_PLIST goes through configure_file(@ONLY) with @BUNDLE_NAME@ set; RESOURCES is copied whole,
 # again whenever one of its files changes.
+# A bundle in the dist is self-contained (see OrvellumDist.cmake): the shared libraries of LIBS
+# that the host does not provide go into Contents/Frameworks, found through $ORIGIN/../Frameworks,
+# and the host's own are left to the host that loads it. A bundle built elsewhere, for tests,
+# keeps build-tree RUNPATHs, so that any test program can load it.
 function(orvellum_add_saver_bundle)
   cmake_parse_arguments(B "" "TARGET;NAME;INFO_PLIST;RESOURCES;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   foreach(required TARGET NAME INFO_PLIST SOURCES)
@@ -24,6 +28,9 @@ function(orvellum_add_saver_bundle)
     OUTPUT_NAME "${B_NAME}"
     PREFIX ""
     SUFFIX "")
+  if(B_OUTPUT_DIR STREQUAL ORVELLUM_DIST_DIR)
+    _orvellum_bundle_frameworks(${B_TARGET} "${contents}" ${B_LIBS})
+  endif()
 
   set(BUNDLE_NAME ${B_NAME})
   configure_file(${B_INFO_PLIST} "${contents}/Info.plist" @ONLY)
@@ -42,4 +49,25 @@ function(orvellum_add_saver_bundle)
     add_custom_target(${B_TARGET}_resources DEPENDS ${stamp})
     add_dependencies(${B_TARGET} ${B_TARGET}_resources)
   endif()
+endfunction()
+
+# The bundle's own shared libraries, in its Contents/Frameworks.
+function(_orvellum_bundle_frameworks target contents)
+  set_target_properties(${target} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN/../Frameworks")
+  foreach(lib IN LISTS ARGN)
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(aliased ${lib} ALIASED_TARGET)
+    if(aliased)
+      set(lib ${aliased})
+    endif()
+    get_target_property(type ${lib} TYPE)
+    get_target_property(hosted ${lib} ORVELLUM_HOST_PROVIDED)
+    if(type STREQUAL "SHARED_LIBRARY" AND NOT hosted)
+      orvellum_dist_copy(${target} ${lib} "${contents}/Frameworks" "$ORIGIN")
+    endif()
+  endforeach()
 endfunction()

@@ -223,6 +223,7 @@ void TinyHttpServer::serve() {
 }  // namespace savertest
 
 #include "Spawn.h"
+#include "SystemLogLines.h"
 
 #include <csignal>
 #include <fstream>
@@ -265,18 +266,7 @@ std::string Process::output() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> Process::logMessages() const {
-    std::vector<std::string> out;
-    std::ifstream in(outputFile_);
-    std::string line;
-    while (std::getline(in, line)) {
-        // "YYYY-MM-DD HH:MM:SS.mmm name[pid] message"
-        size_t close = line.find("] ");
-        if (line.size() > 24 && line[4] == '-' && line[10] == ' ' && close != std::string::npos)
-            out.push_back(line.substr(close + 2));
-    }
-    return out;
-}
+std::vector<std::string> Process::logMessages() const { return testsupport::systemLogMessages(output()); }
 
 bool pollUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
