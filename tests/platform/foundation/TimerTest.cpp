@@ -3,7 +3,10 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 #include <thread>
@@ -23,6 +26,24 @@ struct Target {
         if (ticks == 3 && stopAfterThree) stopAfterThree->invalidate();
     }
 };
+
+// When each tick of a repeating timer ran, in ms after it was scheduled.
+struct TickTimes {
+    explicit TickTimes(double seconds, std::function<void(size_t)> onTick = nullptr)
+        : start(g_get_monotonic_time()),
+          timer(Timer::scheduledTimerWithTimeInterval(seconds, true, [this, onTick](Timer&) {
+              at.push_back((g_get_monotonic_time() - start) / 1000.0);
+              if (onTick) onTick(at.size());
+          })) {}
+    ~TickTimes() { timer->invalidate(); }
+    const gint64 start;
+    std::vector<double> at;
+    std::shared_ptr<Timer> timer;
+};
+
+double mean(const std::vector<double>& values, size_t from, size_t to) {
+    return std::accumulate(values.begin() + from, values.begin() + to, 0.0) / static_cast<double>(to - from);
+}
 
 }  // namespace
 
@@ -89,6 +110,47 @@ TEST(Timer, FiresOnTheSchedulingThreadsOwnContext) {
     RunLoop::runFor(0.05);
     t.join();
     EXPECT_EQ(firedOn, worker);
+}
+
+// Tick n comes at start + n intervals however late the ticks before it ran: a busy loop makes
+// each tick late, but the lateness must not add up from tick to tick.
+TEST(Timer, RepeatingTimerKeepsItsScheduleOnABusyLoop) {
+    // The loop is busy 60 ms at a time, as while a page is laid out and drawn.
+    const guint busy = g_idle_add(
+        +[](gpointer) -> gboolean {
+            g_usleep(60000);
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+    TickTimes ticks(0.2);
+    RunLoop::runUntil([&] { return ticks.at.size() >= 10; }, 10.0);
+    g_source_remove(busy);
+    ASSERT_GE(ticks.at.size(), 10u);
+    std::vector<double> late;
+    for (size_t n = 0; n < 10; ++n) late.push_back(ticks.at[n] - 200.0 * static_cast<double>(n + 1));
+    const double average = mean(late, 0, 10);
+    EXPECT_GT(average, -20.0);
+    EXPECT_LT(average, 100.0) << "tick 5 came at " << ticks.at[4] << " ms";
+    EXPECT_LT(mean(late, 7, 10) - mean(late, 0, 3), 80.0)
+        << "the ticks drift: ticks 1-3 late by " << mean(late, 0, 3) << " ms, ticks 8-10 by " << mean(late, 7, 10);
+}
+
+// Ticks missed while the loop was blocked are dropped, not fired in a burst afterwards, and
+// the ones after come on the old schedule again.
+TEST(Timer, RepeatingTimerDropsTheTicksAStallMissed) {
+    TickTimes ticks(0.2, [](size_t n) {
+        if (n == 2) g_usleep(700000);  // 3.5 intervals
+    });
+    RunLoop::runFor(2.1);
+    ASSERT_GE(ticks.at.size(), 5u);
+    // Slots 3 to 5 fell into the stall; slots 6 to 10 remain.
+    EXPECT_LE(ticks.at.size(), 8u) << "missed ticks were made up";
+    std::vector<double> offSlot;
+    for (size_t n = 1; n < ticks.at.size(); ++n) {
+        EXPECT_GT(ticks.at[n] - ticks.at[n - 1], 100.0) << "ticks " << n << " and " << n + 1 << " in a burst";
+        if (n >= 2) offSlot.push_back(std::fabs(std::remainder(ticks.at[n], 200.0)));
+    }
+    EXPECT_LT(mean(offSlot, 0, offSlot.size()), 40.0) << "after the stall the ticks left their schedule";
 }
 
 // A synchronous wait that pumps the loop must not run timer ticks or deferred callbacks in the
