@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -29,11 +28,9 @@ struct Target {
 
 // When each tick of a repeating timer ran, in ms after it was scheduled.
 struct TickTimes {
-    explicit TickTimes(double seconds, std::function<void(size_t)> onTick = nullptr)
-        : start(g_get_monotonic_time()),
-          timer(Timer::scheduledTimerWithTimeInterval(seconds, true, [this, onTick](Timer&) {
+    explicit TickTimes(double seconds)
+        : start(g_get_monotonic_time()), timer(Timer::scheduledTimerWithTimeInterval(seconds, true, [this](Timer&) {
               at.push_back((g_get_monotonic_time() - start) / 1000.0);
-              if (onTick) onTick(at.size());
           })) {}
     ~TickTimes() { timer->invalidate(); }
     const gint64 start;
@@ -135,21 +132,34 @@ TEST(Timer, RepeatingTimerKeepsItsScheduleOnABusyLoop) {
         << "the ticks drift: ticks 1-3 late by " << mean(late, 0, 3) << " ms, ticks 8-10 by " << mean(late, 7, 10);
 }
 
-// Ticks missed while the loop was blocked are dropped, not fired in a burst afterwards, and
-// the ones after come on the old schedule again.
+// A tick that falls due while the loop is blocked comes once, late; the ones it missed besides
+// are dropped, not fired in a burst, and the next ones come on the old schedule again.
 TEST(Timer, RepeatingTimerDropsTheTicksAStallMissed) {
-    TickTimes ticks(0.2, [](size_t n) {
-        if (n == 2) g_usleep(700000);  // 3.5 intervals
-    });
+    TickTimes ticks(0.2);
+    // Blocks the loop for 3.5 intervals from just after tick 2, so that it ends between slots.
+    struct Stall {
+        gint64 start;
+        double end;
+    } stall{ticks.start, 0};
+    g_timeout_add(
+        410,
+        +[](gpointer data) -> gboolean {
+            auto* stall = static_cast<Stall*>(data);
+            g_usleep(700000);
+            stall->end = (g_get_monotonic_time() - stall->start) / 1000.0;
+            return G_SOURCE_REMOVE;
+        },
+        &stall);
     RunLoop::runFor(2.1);
-    ASSERT_GE(ticks.at.size(), 5u);
-    // Slots 3 to 5 fell into the stall; slots 6 to 10 remain.
+    ASSERT_GT(stall.end, 0.0);
+    // Slots 1 and 2, the late tick of slot 3, slots 6 to 10.
     EXPECT_LE(ticks.at.size(), 8u) << "missed ticks were made up";
+    const auto late = std::find_if(ticks.at.begin(), ticks.at.end(), [&](double at) { return at >= stall.end; });
+    ASSERT_GE(std::distance(late, ticks.at.end()), 3) << "too few ticks after the stall";
+    EXPECT_LE(std::count_if(late, ticks.at.end(), [&](double at) { return at < stall.end + 150.0; }), 2)
+        << "ticks in a burst after the stall";
     std::vector<double> offSlot;
-    for (size_t n = 1; n < ticks.at.size(); ++n) {
-        EXPECT_GT(ticks.at[n] - ticks.at[n - 1], 100.0) << "ticks " << n << " and " << n + 1 << " in a burst";
-        if (n >= 2) offSlot.push_back(std::fabs(std::remainder(ticks.at[n], 200.0)));
-    }
+    for (auto it = late + 1; it != ticks.at.end(); ++it) offSlot.push_back(std::fabs(std::remainder(*it, 200.0)));
     EXPECT_LT(mean(offSlot, 0, offSlot.size()), 40.0) << "after the stall the ticks left their schedule";
 }
 
