@@ -7,12 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <utility>
 
 #include "AbsolutePath.h"
+#include "PropertyListFile.h"
 
 namespace platform {
 namespace {
@@ -55,10 +53,6 @@ std::string normalFolder(const std::string& absolute) {
     return resolved;
 }
 
-struct PlistDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-
 }  // namespace
 
 Bundle::Bundle(std::string path) : path_(std::move(path)) {}
@@ -94,15 +88,16 @@ std::string Bundle::executablePath() const {
     return path_ + "/Contents/MacOS/" + name;
 }
 
+std::optional<std::string> Bundle::infoPlistProblem() const {
+    std::string problem = readPropertyListFile(path_ + "/Contents/Info.plist").problem;
+    if (problem.empty()) return std::nullopt;
+    return problem;
+}
+
 std::optional<std::string> Bundle::infoValue(const std::string& key) const {
-    std::ifstream in(path_ + "/Contents/Info.plist", std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    if (root == nullptr) return std::nullopt;
-    std::unique_ptr<void, PlistDeleter> owner(root);
-    if (plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
+    const PropertyListFile info = readPropertyListFile(path_ + "/Contents/Info.plist");
+    plist_t root = info.root.get();
+    if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
     plist_t item = plist_dict_get_item(root, key.c_str());
     if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
     char* value = nullptr;

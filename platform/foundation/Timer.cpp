@@ -15,6 +15,19 @@ unsigned clampedMilliseconds(double milliseconds) {
     return milliseconds < 1.0 ? 1u : milliseconds > 4.0e9 ? 4000000000u : static_cast<unsigned>(milliseconds);
 }
 
+namespace {
+
+// A source that is ready at its ready time and at no other; the timer moves that time itself.
+gboolean dispatchTimerSource(GSource*, GSourceFunc callback, gpointer data) { return callback(data); }
+
+GSourceFuncs timerSourceFuncs = {nullptr, nullptr, dispatchTimerSource, nullptr, nullptr, nullptr};
+
+// The first slot of the schedule after now, in monotonic microseconds. Slots that passed while
+// the loop was busy are dropped, not made up in a burst.
+gint64 nextSlot(gint64 start, gint64 period, gint64 now) { return start + ((now - start) / period + 1) * period; }
+
+}  // namespace
+
 struct Timer::State {
     double interval = 0;
     bool repeats = false;
@@ -25,6 +38,9 @@ struct Timer::State {
     std::shared_ptr<Timer> self;
     GSource* source = nullptr;
     bool tickDeferred = false;
+    // Tick n falls due at start + n × period, whenever the ticks before it ran.
+    gint64 start = 0;
+    gint64 period = 0;
 };
 
 Timer::Timer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -57,7 +73,10 @@ std::shared_ptr<Timer> Timer::schedule(double seconds, bool repeats, std::functi
     std::shared_ptr<Timer> timer(new Timer(std::move(state)));
 
     // Like the platform's own timers, a non-positive interval becomes the shortest one.
-    GSource* source = g_timeout_source_new(clampedMilliseconds(std::floor(seconds * 1000.0 + 0.5)));
+    timer->state_->period = static_cast<gint64>(clampedMilliseconds(std::floor(seconds * 1000.0 + 0.5))) * 1000;
+    timer->state_->start = g_get_monotonic_time();
+    GSource* source = g_source_new(&timerSourceFuncs, sizeof(GSource));
+    g_source_set_ready_time(source, timer->state_->start + timer->state_->period);
     g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&Timer::dispatch), timer.get(), nullptr);
     GMainContext* context = g_main_context_get_thread_default();
     g_source_attach(source, context ? context : g_main_context_default());
@@ -89,7 +108,11 @@ int Timer::dispatch(void* data) {
     } else {
         fire(*timer);
     }
-    return timer->isValid() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    if (!timer->isValid()) return G_SOURCE_REMOVE;
+    // From the time the tick ended, so that a tick that outlasts its period drops the next slot.
+    State& state = *timer->state_;
+    g_source_set_ready_time(state.source, nextSlot(state.start, state.period, g_get_monotonic_time()));
+    return G_SOURCE_CONTINUE;
 }
 
 void Timer::invalidate() {

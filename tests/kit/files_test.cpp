@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "FileAccess.h"
 #include "TempFolder.h"
 #include "ofDirectory.h"
 #include "ofFile.h"
@@ -118,16 +117,7 @@ TEST(Directory, MissingFolderOrAFileInItsPlaceLogsAndListsNothing) {
         << err;
 }
 
-// Root reads any folder; without its two file-access capabilities it meets the folder's mode
-// as any user does. The listing runs in a child that gives them up, so this holds as root too.
-static void dropFileAccessOverride() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) return;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
-    syscall(SYS_capset, &header, data);
-}
-
+// The listing runs in a child that gives up root's file-access override, so this holds as root too.
 TEST(Directory, UnreadableFolderLogsAndListsNothing) {
     TempFolder tmp;
     fs::create_directory(tmp / "locked");
@@ -135,7 +125,7 @@ TEST(Directory, UnreadableFolderLogsAndListsNothing) {
     chmod((tmp / "locked").c_str(), 0);
     EXPECT_EXIT(
         {
-            dropFileAccessOverride();
+            WithoutFileAccessOverride asAUser;
             ofDirectory locked(tmp / "locked");
             locked.allowExt("png");
             std::exit(locked.listDir() == 0 ? 0 : 1);

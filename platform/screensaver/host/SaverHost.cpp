@@ -121,6 +121,10 @@ bool loadBundle(const std::string& bundlePath, std::string& className, std::stri
         error = "no bundle at " + bundlePath;
         return false;
     }
+    if (const auto problem = bundle->infoPlistProblem()) {
+        error = *problem;
+        return false;
+    }
     const auto principal = bundle->principalClassName();
     if (!principal || principal->empty()) {
         error = bundle->bundlePath() + "/Contents/Info.plist names no NSPrincipalClass";

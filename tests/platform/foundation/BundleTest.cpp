@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Plists.h"
 #include "platform/foundation/Bundle.h"
 
 using namespace platform;
@@ -99,6 +100,50 @@ TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues) {
     }
     EXPECT_FALSE(Bundle::bundleWithPath(root + "/nothing here.saver"));
     EXPECT_FALSE(Bundle::bundleWithPath(""));
+}
+
+// Bounds far beyond any real Info.plist: a plist past them gives no values and says why.
+TEST(Bundle, InfoPlistNestedSharedOrLargeBeyondBoundsIsRefused) {
+    using namespace testsupport;
+    const std::string root = tempRoot();
+    const std::string deeper = " is nested deeper than 256 levels";
+    std::string markup = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!-- <dict> --> ]>\n<plist version=\"1.0\"><dict>";
+    for (int i = 0; i < 300; ++i) markup += "<!-- <array> --><?pi <dict> ?>";
+    markup += "<key>NSPrincipalClass</key><string>TelvaView</string><key>empty</key><array>";
+    for (int i = 0; i < 300; ++i) markup += "<array/><dict />";
+    markup += "</array><key>text</key><string><![CDATA[";
+    for (int i = 0; i < 300; ++i) markup += "<array>";
+    markup += "]]></string></dict></plist>\n";
+    std::string large = nestedXmlPlist(1);
+    large.insert(large.find("</dict>"), (1 << 20) + 1, ' ');
+    struct Case {
+        std::string what, plist, problem;
+    } cases[] = {
+        {"XML, 256 levels", nestedXmlPlist(256), ""},
+        {"XML, 257 levels", nestedXmlPlist(257), deeper},
+        {"XML, containers in comments, CDATA and empty elements", markup, ""},
+        {"binary, 256 levels", nestedBinaryPlist(256), ""},
+        {"binary, 257 levels", nestedBinaryPlist(257), deeper},
+        {"binary, shared arrays", nestedBinaryPlist(10, 2), ""},
+        {"binary, shared arrays expanding to 2^20", nestedBinaryPlist(21, 2), " holds more than 1000000 values"},
+        {"binary, an array holding itself", selfHoldingBinaryPlist(), deeper},
+        {"XML, over 1 MiB", large, " is larger than 1 MiB"},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = makeBundle(root, "Case" + std::to_string(++serial), c.plist);
+        const auto bundle = Bundle::bundleWithPath(path);
+        ASSERT_TRUE(bundle);
+        const auto problem = bundle->infoPlistProblem();
+        if (c.problem.empty()) {
+            EXPECT_FALSE(problem) << *problem;
+            EXPECT_EQ(bundle->principalClassName(), std::optional<std::string>("TelvaView"));
+        } else {
+            EXPECT_EQ(problem.value_or("(none)"), path + "/Contents/Info.plist" + c.problem);
+            EXPECT_FALSE(bundle->principalClassName());
+        }
+    }
 }
 
 TEST(Bundle, CodeInABundleFindsItsBundle) {

@@ -3,7 +3,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 #include <thread>
@@ -23,6 +25,22 @@ struct Target {
         if (ticks == 3 && stopAfterThree) stopAfterThree->invalidate();
     }
 };
+
+// When each tick of a repeating timer ran, in ms after it was scheduled.
+struct TickTimes {
+    explicit TickTimes(double seconds)
+        : start(g_get_monotonic_time()), timer(Timer::scheduledTimerWithTimeInterval(seconds, true, [this](Timer&) {
+              at.push_back((g_get_monotonic_time() - start) / 1000.0);
+          })) {}
+    ~TickTimes() { timer->invalidate(); }
+    const gint64 start;
+    std::vector<double> at;
+    std::shared_ptr<Timer> timer;
+};
+
+double mean(const std::vector<double>& values, size_t from, size_t to) {
+    return std::accumulate(values.begin() + from, values.begin() + to, 0.0) / static_cast<double>(to - from);
+}
 
 }  // namespace
 
@@ -89,6 +107,60 @@ TEST(Timer, FiresOnTheSchedulingThreadsOwnContext) {
     RunLoop::runFor(0.05);
     t.join();
     EXPECT_EQ(firedOn, worker);
+}
+
+// Tick n comes at start + n intervals however late the ticks before it ran: a busy loop makes
+// each tick late, but the lateness must not add up from tick to tick.
+TEST(Timer, RepeatingTimerKeepsItsScheduleOnABusyLoop) {
+    // The loop is busy 60 ms at a time, as while a page is laid out and drawn.
+    const guint busy = g_idle_add(
+        +[](gpointer) -> gboolean {
+            g_usleep(60000);
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+    TickTimes ticks(0.2);
+    RunLoop::runUntil([&] { return ticks.at.size() >= 10; }, 10.0);
+    g_source_remove(busy);
+    ASSERT_GE(ticks.at.size(), 10u);
+    std::vector<double> late;
+    for (size_t n = 0; n < 10; ++n) late.push_back(ticks.at[n] - 200.0 * static_cast<double>(n + 1));
+    const double average = mean(late, 0, 10);
+    EXPECT_GT(average, -20.0);
+    EXPECT_LT(average, 100.0) << "tick 5 came at " << ticks.at[4] << " ms";
+    EXPECT_LT(mean(late, 7, 10) - mean(late, 0, 3), 80.0)
+        << "the ticks drift: ticks 1-3 late by " << mean(late, 0, 3) << " ms, ticks 8-10 by " << mean(late, 7, 10);
+}
+
+// A tick that falls due while the loop is blocked comes once, late; the ones it missed besides
+// are dropped, not fired in a burst, and the next ones come on the old schedule again.
+TEST(Timer, RepeatingTimerDropsTheTicksAStallMissed) {
+    TickTimes ticks(0.2);
+    // Blocks the loop for 3.5 intervals from just after tick 2, so that it ends between slots.
+    struct Stall {
+        gint64 start;
+        double end;
+    } stall{ticks.start, 0};
+    g_timeout_add(
+        410,
+        +[](gpointer data) -> gboolean {
+            auto* stall = static_cast<Stall*>(data);
+            g_usleep(700000);
+            stall->end = (g_get_monotonic_time() - stall->start) / 1000.0;
+            return G_SOURCE_REMOVE;
+        },
+        &stall);
+    RunLoop::runFor(2.1);
+    ASSERT_GT(stall.end, 0.0);
+    // Slots 1 and 2, the late tick of slot 3, slots 6 to 10.
+    EXPECT_LE(ticks.at.size(), 8u) << "missed ticks were made up";
+    const auto late = std::find_if(ticks.at.begin(), ticks.at.end(), [&](double at) { return at >= stall.end; });
+    ASSERT_GE(std::distance(late, ticks.at.end()), 3) << "too few ticks after the stall";
+    EXPECT_LE(std::count_if(late, ticks.at.end(), [&](double at) { return at < stall.end + 150.0; }), 2)
+        << "ticks in a burst after the stall";
+    std::vector<double> offSlot;
+    for (auto it = late + 1; it != ticks.at.end(); ++it) offSlot.push_back(std::fabs(std::remainder(*it, 200.0)));
+    EXPECT_LT(mean(offSlot, 0, offSlot.size()), 40.0) << "after the stall the ticks left their schedule";
 }
 
 // A synchronous wait that pumps the loop must not run timer ticks or deferred callbacks in the

@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "FileAccess.h"
+#include "Plists.h"
 #include "Screenshot.h"
 #include "Spawn.h"
 #include "RunLoopWaits.h"
@@ -78,6 +81,28 @@ struct HostProcess {
     int exitCode = -1;
     std::string logPath;
 };
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// An XML Info.plist, naming principal as its class unless that is empty.
+void writePlist(const std::string& path, const std::string& principal) {
+    writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" +
+                        (principal.empty() ? "" : "<key>NSPrincipalClass</key><string>" + principal + "</string>") +
+                        "</dict></plist>");
+}
+
+std::string contentsOf(const std::string& plist) { return plist.substr(0, plist.rfind('/')); }
+
+// ROOT/NAME.saver with Contents/MacOS, its Info.plist made by make; nothing without make.
+std::string makeBundle(const std::string& root, const std::string& name,
+                       const std::function<void(const std::string& plist)>& make) {
+    const std::string bundle = root + "/" + name + ".saver";
+    if (!make) return bundle;
+    mkdir(root.c_str(), 0755);
+    for (const std::string& d : {bundle, bundle + "/Contents", bundle + "/Contents/MacOS"}) mkdir(d.c_str(), 0755);
+    make(bundle + "/Contents/Info.plist");
+    return bundle;
+}
 
 bool showsColourAt(int x, int y, const Rgb& colour) {
     const auto seen = testsupport::waitForRootPixel(
@@ -153,35 +178,60 @@ TEST(SaverHostArguments, ParsesModesAndRefusesBadInput) {
 }
 
 TEST(SaverHostBundle, LoadingFailuresSayWhatIsWrong) {
+    using testsupport::nestedBinaryPlist;
     const std::string root = tmpDir() + "/bad bundles";
-    mkdir(root.c_str(), 0755);
-    auto makeBundle = [&](const std::string& name, const std::string& principal) {
-        const std::string path = root + "/" + name + ".saver";
-        for (const std::string& d : {path, path + "/Contents", path + "/Contents/MacOS"}) mkdir(d.c_str(), 0755);
-        std::ofstream(path + "/Contents/Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-            << (principal.empty() ? "" : "<key>NSPrincipalClass</key><string>" + principal + "</string>")
-            << "</dict></plist>";
-        return path;
+    // Errors name the bundle as "@".
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& plist)> make;
+        std::string error;
+        bool errorStartsSo = false;
+    } cases[] = {
+        {"missing", nullptr, "no bundle at @"},
+        {"NoClass", [](auto& plist) { writePlist(plist, ""); }, "@/Contents/Info.plist names no NSPrincipalClass"},
+        {"NoBinary", [](auto& plist) { writePlist(plist, "TelvaView"); },
+         "cannot load @/Contents/MacOS/NoBinary: ", true},
+        // The probe's binary under a plist that names a class it does not register.
+        {"WrongClass",
+         [](auto& plist) {
+             writePlist(plist, "TelvaView");
+             symlink(PLATFORM_PROBE_EXECUTABLE, (contentsOf(plist) + "/MacOS/WrongClass").c_str());
+         },
+         "@/Contents/MacOS/WrongClass registers no class TelvaView"},
+        {"Folder", [](auto& plist) { mkdir(plist.c_str(), 0755); },
+         "cannot read @/Contents/Info.plist: Is a directory"},
+        {"Unreadable",
+         [](auto& plist) {
+             writePlist(plist, "TelvaView");
+             chmod(plist.c_str(), 0);
+         },
+         "cannot read @/Contents/Info.plist: Permission denied"},
+        {"Fifo", [](auto& plist) { mkfifo(plist.c_str(), 0644); },
+         "cannot read @/Contents/Info.plist: not a regular file"},
+        // The 200,000 levels that crashed libplist; refused on its size before its depth counts.
+        {"Large", [](auto& plist) { writeFile(plist, testsupport::nestedXmlPlist(200000)); },
+         "@/Contents/Info.plist is larger than 1 MiB"},
+        {"Deep", [](auto& plist) { writeFile(plist, nestedBinaryPlist(100000)); },
+         "@/Contents/Info.plist is nested deeper than 256 levels"},
+        {"Shared", [](auto& plist) { writeFile(plist, nestedBinaryPlist(22, 2)); },
+         "@/Contents/Info.plist holds more than 1000000 values"},
     };
+    // Root reads the unreadable plist too, unless it does without its file-access override.
+    WithoutFileAccessOverride asAUser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = makeBundle(root, c.name, c.make);
+        std::string expected = c.error;
+        expected.replace(expected.find('@'), 1, bundle);
+        std::string className, error;
+        EXPECT_FALSE(host::loadBundle(bundle, className, error));
+        if (c.errorStartsSo)
+            EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+        else
+            EXPECT_EQ(error, expected);
+    }
+
     std::string className, error;
-    EXPECT_FALSE(host::loadBundle(root + "/missing.saver", className, error));
-    EXPECT_EQ(error, "no bundle at " + root + "/missing.saver");
-
-    const std::string noClass = makeBundle("NoClass", "");
-    EXPECT_FALSE(host::loadBundle(noClass, className, error));
-    EXPECT_EQ(error, noClass + "/Contents/Info.plist names no NSPrincipalClass");
-
-    const std::string noBinary = makeBundle("NoBinary", "TelvaView");
-    EXPECT_FALSE(host::loadBundle(noBinary, className, error));
-    EXPECT_EQ(error.rfind("cannot load " + noBinary + "/Contents/MacOS/NoBinary: ", 0), 0u) << error;
-
-    // The probe's binary under a plist that names a class it does not register.
-    const std::string wrongClass = makeBundle("WrongClass", "TelvaView");
-    symlink(PLATFORM_PROBE_EXECUTABLE, (wrongClass + "/Contents/MacOS/WrongClass").c_str());
-    EXPECT_FALSE(host::loadBundle(wrongClass, className, error));
-    EXPECT_EQ(error, wrongClass + "/Contents/MacOS/WrongClass registers no class TelvaView");
-
     EXPECT_TRUE(host::loadBundle(PLATFORM_PROBE_BUNDLE, className, error)) << error;
     EXPECT_EQ(className, "ProbeView");
 }
@@ -245,12 +295,30 @@ TEST(SaverHostProgram, FullScreenEndsOnUserActivity) {
     }
 }
 
+// Bad arguments end the host with status 2, a bundle it cannot show with status 1; each with
+// one error line and no crash.
 TEST(SaverHostProgram, BadInputGivesAnErrorLine) {
-    HostProcess noArgs({});
-    EXPECT_EQ(noArgs.waitExit(60.0), 2);
-    EXPECT_EQ(noArgs.log(),
-              "saver-host: no bundle given\nusage: saver-host [--preview] [--size WIDTHxHEIGHT] BUNDLE.saver\n");
-    HostProcess missing({"--size", "10x10", "/nonexistent/X.saver"});
-    EXPECT_EQ(missing.waitExit(60.0), 1);
-    EXPECT_EQ(missing.log(), "saver-host: no bundle at /nonexistent/X.saver\n");
+    const std::string root = tmpDir() + "/bad bundles";
+    const std::string folder = makeBundle(root, "Folder", [](auto& plist) { mkdir(plist.c_str(), 0755); });
+    const std::string deep =
+        makeBundle(root, "Deep", [](auto& plist) { writeFile(plist, testsupport::nestedBinaryPlist(100000)); });
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string log;
+    } cases[] = {
+        {{}, 2, "saver-host: no bundle given\nusage: saver-host [--preview] [--size WIDTHxHEIGHT] BUNDLE.saver\n"},
+        {{"--size", "10x10", "/nonexistent/X.saver"}, 1, "saver-host: no bundle at /nonexistent/X.saver\n"},
+        {{"--size", "10x10", folder},
+         1,
+         "saver-host: cannot read " + folder + "/Contents/Info.plist: Is a directory\n"},
+        {{"--size", "10x10", deep},
+         1,
+         "saver-host: " + deep + "/Contents/Info.plist is nested deeper than 256 levels\n"},
+    };
+    for (const auto& c : cases) {
+        HostProcess host(c.args);
+        EXPECT_EQ(host.waitExit(60.0), c.status) << host.log();
+        EXPECT_EQ(host.log(), c.log);
+    }
 }

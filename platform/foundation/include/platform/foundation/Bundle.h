@@ -19,6 +19,10 @@ public:
     std::string resourcePath() const;
     // Contents/MacOS/<CFBundleExecutable>, or Contents/MacOS/<bundle name> when the key is absent.
     std::string executablePath() const;
+    // Why Contents/Info.plist cannot be used although it is there: it is a folder or no regular
+    // file, cannot be read, or is larger or nested deeper than any real one. Such a plist, like
+    // a missing one or one that is no property list, gives no values.
+    std::optional<std::string> infoPlistProblem() const;
     // A string value of Contents/Info.plist.
     std::optional<std::string> infoValue(const std::string& key) const;
     std::optional<std::string> principalClassName() const;

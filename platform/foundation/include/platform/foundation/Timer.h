@@ -8,6 +8,9 @@ namespace platform {
 // A timer on the calling thread's GLib main context (its thread-default context, else
 // the global default one). While scheduled, the main context holds the timer and the timer
 // holds its target: a repeating timer keeps its target alive until it is invalidated.
+// A repeating timer keeps its schedule: tick n falls due n intervals after it was scheduled,
+// however late the ticks before it ran. A tick due while the loop is busy comes once, late;
+// the others that the busy spell passed are dropped.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     template <class T>
