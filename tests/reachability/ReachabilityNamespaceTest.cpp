@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -266,13 +268,30 @@ TEST(ReachabilityInNamespace, SilentResolverHoldsNoCallerAndNoRelease) {
         EXPECT_FALSE(monitor->isReachable());
         EXPECT_LT(millisecondsSince(t0), 1000.0);  // a lookup would hold it for 30 s
     }
-    EXPECT_EQ(reports->waitFor(0, 8s), std::optional<bool>(false)) << "the report at start says what is known";
+    // Nothing is known until the lookup gives up, 30 s from now: no report says otherwise.
+    EXPECT_EQ(reports->waitFor(0, 3s), std::nullopt);
     // Released while its lookup still hangs: at once, and nothing is reported after.
     auto t0 = std::chrono::steady_clock::now();
     monitor.reset();
     EXPECT_LT(millisecondsSince(t0), 1000.0);  // a lookup would hold it for 30 s
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(reports->copy().size(), 1u);
+    EXPECT_TRUE(reports->copy().empty());
+}
+
+TEST(ReachabilityInNamespace, TheFirstQueryWaitsForAQuickFirstLookup) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("firstquery", {})) return;
+    ASSERT_TRUE(resolverIs(peerResolver(5)));
+    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress, 0.1);
+    ASSERT_TRUE(dns.listening());
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    EXPECT_TRUE(monitor->isReachable()) << "the answer is 100 ms away";
+    EXPECT_TRUE(monitor->isReachable());
+    ASSERT_TRUE(reports->waitForLatest(true, 10s));
+    EXPECT_EQ(reports->copy(), std::vector<bool>{true}) << "a report before the lookup had finished";
 }
 
 TEST(ReachabilityInNamespace, LostCarrierIsNoRoute) {
@@ -359,10 +378,11 @@ TEST(ReachabilityInNamespace, AChangedResolverConfigurationIsNoticedAtOnce) {
 
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
-    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    EXPECT_FALSE(monitor->isReachable());
     ASSERT_TRUE(resolverIs(peerResolver(1)));
     // The lookup that hangs would give up only after 30 s.
     EXPECT_TRUE(reports->waitForLatest(true, 15s));
+    EXPECT_EQ(reports->copy(), std::vector<bool>{true});
     EXPECT_TRUE(monitor->isReachable());
 }
 
@@ -416,7 +436,7 @@ TEST(ReachabilityInNamespace, AResolverConfigurationBehindALinkIsWatchedToo) {
 
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
-    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    EXPECT_FALSE(monitor->isReachable());
     ASSERT_TRUE(conf.replace(peerResolver(1)));
     EXPECT_TRUE(reports->waitForLatest(true, 15s)) << "the lookup that hangs would give up only after 30 s";
     monitor.reset();
@@ -436,6 +456,7 @@ TEST(ReachabilityInNamespace, ASlowResolverStillResolves) {
     EXPECT_FALSE(monitor->isReachable());      // the answer is three seconds away
     EXPECT_LT(millisecondsSince(t0), 1000.0);  // it does not wait for the lookup
     ASSERT_TRUE(reports->waitForLatest(true, 20s)) << "the answer after three seconds counts";
+    EXPECT_EQ(reports->copy(), std::vector<bool>{true}) << "a report before the lookup had finished";
     EXPECT_TRUE(monitor->isReachable());
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,9 @@ namespace {
 // been quiet this long, but not longer than the cap, before looking at the host again.
 constexpr auto kQuietGap = 40ms;
 constexpr auto kBurstCap = 300ms;
-// How long the report at start waits for the first lookup before it says what is known.
-constexpr auto kFirstAnswerWait = 1000ms;
+// How long after the start a query waits for the first lookup: long enough for a resolver on
+// a working network, short enough that the first page is not held up by a dead one.
+constexpr auto kFirstQueryWait = 200ms;
 // A name that does not resolve is looked up again after these, doubling, while it fails.
 constexpr auto kFirstRetry = 1000ms;
 constexpr auto kLastRetry = 60000ms;
@@ -58,6 +60,8 @@ struct ReachabilityMonitor::State {
     std::optional<Addresses> known;    // the latest finished lookup, as the thread last took it
     std::optional<Addresses> arrived;  // a finished lookup not yet taken by the thread
     unsigned generation = 0;           // of the resolver configuration that lookups use
+    Clock::time_point startedAt;       // of the thread, first time
+    std::condition_variable answered;
 
     std::atomic<bool> released{false};
     int wakeFd = -1;
@@ -128,6 +132,7 @@ struct ReachabilityMonitor::State {
             return false;
         }
         running = true;
+        if (startedAt == Clock::time_point{}) startedAt = Clock::now();
         return true;
     }
 
@@ -193,6 +198,7 @@ struct ReachabilityMonitor::State {
             if (found) known = *found;
         }
         if (found) {
+            answered.notify_all();
             lookupRunning = false;
             if (found->empty()) {
                 retryAt = Clock::now() + retryDelay;
@@ -214,9 +220,7 @@ struct ReachabilityMonitor::State {
     std::optional<std::string> loop() {
         lookUp();
         bool reported = false;
-        bool wasReporting = false;
         ReachabilityFlags last;
-        auto firstReportBy = Clock::time_point::max();
         pollfd fds[3] = {{netlink.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {resolver.fd(), POLLIN, 0}};
         for (;;) {
             if (released) return std::nullopt;
@@ -226,12 +230,8 @@ struct ReachabilityMonitor::State {
                 isReporting = reporting;
                 hasAnswer = literal || known;
             }
-            if (isReporting && !wasReporting) {
-                wasReporting = true;
-                firstReportBy = Clock::now() + kFirstAnswerWait;
-            }
-            if (isReporting && (hasAnswer || Clock::now() >= firstReportBy)) {
-                firstReportBy = Clock::time_point::max();
+            // Nothing is reported before something is known.
+            if (isReporting && hasAnswer) {
                 ReachabilityFlags now = flags();
                 if (!reported || now != last) {
                     reported = true;
@@ -242,7 +242,7 @@ struct ReachabilityMonitor::State {
             if (Clock::now() >= retryAt) lookUp();
 
             for (auto& f : fds) f.revents = 0;
-            int r = poll(fds, 3, millisecondsUntil(std::min(retryAt, firstReportBy)));
+            int r = poll(fds, 3, millisecondsUntil(retryAt));
             if (r < 0) {
                 if (errno == EINTR) continue;
                 return std::string("poll failed: ") + std::strerror(errno);
@@ -329,8 +329,9 @@ ReachabilityFlags ReachabilityMonitor::currentFlags() const {
         // A monitor that is only asked still needs its thread to look the name up; without
         // one the answer is what is known.
         std::string failure;
-        std::lock_guard<std::mutex> g(state_->mutex);
+        std::unique_lock<std::mutex> lk(state_->mutex);
         if (!state_->running) state_->startThread(state_, failure);
+        state_->answered.wait_until(lk, state_->startedAt + kFirstQueryWait, [&] { return state_->known.has_value(); });
     }
     return state_->flags();
 }
