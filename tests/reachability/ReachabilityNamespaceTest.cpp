@@ -502,3 +502,96 @@ TEST(ReachabilityInNamespace, AThousandFlapsLeaveThreadsDescriptorsAndMemoryFlat
     EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
     EXPECT_LT(residentKilobytes() - rss, 2048) << "kB";
 }
+
+namespace {
+std::string silentResolver(const std::string& options) {
+    return "nameserver " + std::string(testnet::kSilentResolver) + "\noptions " + options + "\n";
+}
+}  // namespace
+
+TEST(ReachabilityInNamespace, ResolverChurnKeepsTwoLookupsAtMostAndTheNewestAnswers) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("churn", {}, true)) return;
+    // No IPv6 on the link: its address detection would end within the churn, a network change
+    // that starts a lookup of its own.
+    std::ofstream(std::string("/proc/sys/net/ipv6/conf/") + testnet::kClientLink + "/disable_ipv6") << 1;
+    SilentResolver silent;
+    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress);
+    ASSERT_TRUE(dns.listening());
+    struct Churn {
+        const char* what;
+        int rewrites;
+        std::chrono::milliseconds apart;
+        const char* options;  // of the silent resolver: how long each lookup hangs
+    } churns[] = {
+        {"fast rewrites, lookups that would hang for minutes", 100, 50ms, "timeout:30 attempts:5"},
+        {"slower rewrites, lookups that hang for seconds", 10, 700ms, "timeout:3 attempts:1"},
+    };
+    for (const Churn& c : churns) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(resolverIs(silentResolver(c.options)));
+        const size_t before = entriesIn("/proc/self/task");
+        size_t most = before;
+        auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+        auto reports = started(*monitor);
+        for (int i = 0; i < c.rewrites; ++i) {
+            // Each text differs: each is a configuration of its own.
+            ASSERT_TRUE(resolverIs("# " + std::to_string(i) + "\n" + silentResolver(c.options)));
+            for (auto until = std::chrono::steady_clock::now() + c.apart; std::chrono::steady_clock::now() < until;) {
+                most = std::max(most, entriesIn("/proc/self/task"));
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        ASSERT_TRUE(resolverIs(peerResolver(1)));
+        EXPECT_TRUE(reports->waitForLatest(true, 20s)) << "the newest configuration answers";
+        EXPECT_LE(most, before + 3) << "the monitor's thread and two lookups";
+        monitor.reset();
+        std::this_thread::sleep_for(1s);
+        EXPECT_LE(entriesIn("/proc/self/task"), before + 2) << "lookups that outlive the monitor";
+    }
+}
+
+namespace {
+// An address that no route leads to from the client namespace.
+constexpr const char* kNowhere = "10.213.99.5";
+}  // namespace
+
+TEST(ReachabilityInNamespace, AnAnswerThatMovesIsSeenAfterALinkFlap) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("moved", {})) return;
+    ASSERT_TRUE(resolverIs(peerResolver(1)));
+    std::optional<testnet::DnsResponder> dns;
+    dns.emplace(peerNamespace(), name, kNowhere);
+    ASSERT_TRUE(dns->listening());
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    dns.reset();
+    dns.emplace(peerNamespace(), name, testnet::kPeerAddress);  // the service has moved
+    ASSERT_TRUE(dns->listening());
+    ASSERT_TRUE(setLink(false));
+    ASSERT_TRUE(setLink(true));
+    EXPECT_TRUE(reports->waitForLatest(true, 15s));
+    EXPECT_TRUE(monitor->isReachable());
+}
+
+TEST(ReachabilityInNamespace, AnEditOfTheHostsFileIsLookedUpAgain) {
+    SKIP_UNLESS_ROOT();
+    const std::string name = "hosts.orvellum.example";
+    if (!enterNamespace("hosts", {})) return;
+    auto hostsSay = [&](const std::string& address) {
+        return testnet::rewriteNamespaceFile(testnet::childNamespace(), "hosts",
+                                             "127.0.0.1 localhost\n" + address + " " + name + "\n");
+    };
+    ASSERT_TRUE(hostsSay(kNowhere));
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    ASSERT_TRUE(hostsSay(testnet::kPeerAddress));  // no link, address or route changes
+    EXPECT_TRUE(reports->waitForLatest(true, 15s));
+    EXPECT_TRUE(monitor->isReachable());
+}

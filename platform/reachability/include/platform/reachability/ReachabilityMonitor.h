@@ -46,10 +46,11 @@ public:
 
     // Starts the monitor's thread: the first report once something is known (the first lookup
     // of the name has finished; an IP literal needs none), then one for each change of the
-    // flags after a burst of link, address or route messages has settled, a change of the
-    // resolver configuration, or a repeated lookup of a name that did not resolve. False, with
-    // a log line, when the netlink socket or the thread cannot be had. A second call does
-    // nothing and gives true.
+    // flags after a burst of link, address or route messages has settled, or after a new
+    // answer for the name. The name is looked up again after each such burst, each change of
+    // /etc/resolv.conf or /etc/hosts, and while it does not resolve; at most two lookups run
+    // at a time. False, with a log line, when the netlink socket or the thread cannot be had.
+    // A second call does nothing and gives true.
     bool startNotifier();
 
     // The route as it is now to the addresses of the latest finished lookup (not reachable
