@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
                     reports.empty() ? "none" : reports.c_str());
         std::fflush(stdout);
     }
+    std::printf("  (the first request at 0 ms is about when the view starts and looks the name up)\n");
     unlink(ready.c_str());
     rmdir(folder);
     return status;
