@@ -31,9 +31,10 @@ public:
     bool request();
     // Called on the lookup's thread.
     void finished(unsigned generation, Addresses found);
-    // Called on the thread that requests, after finished(): the newest answer not yet taken,
-    // and the start of a lookup that waited (false as for request()).
+    // On the thread that requests, once woken after finished(): the answer with the newest
+    // configuration not yet taken, if any.
     std::optional<Addresses> take();
+    // Starts a lookup that waited for a free thread; false as for request().
     bool resume();
 
 private:
