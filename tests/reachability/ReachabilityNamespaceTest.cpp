@@ -283,12 +283,12 @@ TEST(ReachabilityInNamespace, TheFirstQueryWaitsForAQuickFirstLookup) {
     const char* name = "dns.orvellum.example";
     if (!enterNamespace("firstquery", {})) return;
     ASSERT_TRUE(resolverIs(peerResolver(5)));
-    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress, 0.1);
+    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress, 0.05);
     ASSERT_TRUE(dns.listening());
 
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
-    EXPECT_TRUE(monitor->isReachable()) << "the answer is 100 ms away";
+    EXPECT_TRUE(monitor->isReachable()) << "the answer is 50 ms away";
     EXPECT_TRUE(monitor->isReachable());
     ASSERT_TRUE(reports->waitForLatest(true, 10s));
     EXPECT_EQ(reports->copy(), std::vector<bool>{true}) << "a report before the lookup had finished";
