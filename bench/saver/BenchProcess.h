@@ -13,8 +13,8 @@ struct Child {
     int out = -1;  // its stdout
 };
 
-// Starts argv with its stdout on a pipe and its stderr on /dev/null.
-Child spawn(const std::vector<std::string>& argv);
+// Starts argv with its stdout on a pipe and its stderr on /dev/null, or with both on the pipe.
+Child spawn(const std::vector<std::string>& argv, bool withStderr = false);
 
 // Ends the child (SIGTERM, then SIGKILL) and waits for its web processes to go too.
 void stop(Child& c);

@@ -64,8 +64,8 @@ TEST(ReachabilityMonitor, QueryAnswersFromWhatIsKnownWithoutWaiting) {
     EXPECT_TRUE(literal->isReachable()) << "an address needs no lookup";
     EXPECT_EQ(literal->currentFlags().value, ReachabilityFlags::Reachable);
 
-    // A name: the first query starts the lookup and answers at once; once it has finished
-    // the answer is the route's.
+    // A name: the first query starts the lookup and waits for it a moment at most; once it
+    // has finished the answer is the route's.
     auto named = ReachabilityMonitor::reachabilityWithHostname("localhost");
     ASSERT_TRUE(named);
     bool reachable = named->isReachable();

@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -266,13 +268,30 @@ TEST(ReachabilityInNamespace, SilentResolverHoldsNoCallerAndNoRelease) {
         EXPECT_FALSE(monitor->isReachable());
         EXPECT_LT(millisecondsSince(t0), 1000.0);  // a lookup would hold it for 30 s
     }
-    EXPECT_EQ(reports->waitFor(0, 8s), std::optional<bool>(false)) << "the report at start says what is known";
+    // Nothing is known until the lookup gives up, 30 s from now: no report says otherwise.
+    EXPECT_EQ(reports->waitFor(0, 3s), std::nullopt);
     // Released while its lookup still hangs: at once, and nothing is reported after.
     auto t0 = std::chrono::steady_clock::now();
     monitor.reset();
     EXPECT_LT(millisecondsSince(t0), 1000.0);  // a lookup would hold it for 30 s
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(reports->copy().size(), 1u);
+    EXPECT_TRUE(reports->copy().empty());
+}
+
+TEST(ReachabilityInNamespace, TheFirstQueryWaitsForAQuickFirstLookup) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("firstquery", {})) return;
+    ASSERT_TRUE(resolverIs(peerResolver(5)));
+    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress, 0.05);
+    ASSERT_TRUE(dns.listening());
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    EXPECT_TRUE(monitor->isReachable()) << "the answer is 50 ms away";
+    EXPECT_TRUE(monitor->isReachable());
+    ASSERT_TRUE(reports->waitForLatest(true, 10s));
+    EXPECT_EQ(reports->copy(), std::vector<bool>{true}) << "a report before the lookup had finished";
 }
 
 TEST(ReachabilityInNamespace, LostCarrierIsNoRoute) {
@@ -359,10 +378,11 @@ TEST(ReachabilityInNamespace, AChangedResolverConfigurationIsNoticedAtOnce) {
 
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
-    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    EXPECT_FALSE(monitor->isReachable());
     ASSERT_TRUE(resolverIs(peerResolver(1)));
     // The lookup that hangs would give up only after 30 s.
     EXPECT_TRUE(reports->waitForLatest(true, 15s));
+    EXPECT_EQ(reports->copy(), std::vector<bool>{true});
     EXPECT_TRUE(monitor->isReachable());
 }
 
@@ -416,7 +436,7 @@ TEST(ReachabilityInNamespace, AResolverConfigurationBehindALinkIsWatchedToo) {
 
     auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
     auto reports = started(*monitor);
-    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    EXPECT_FALSE(monitor->isReachable());
     ASSERT_TRUE(conf.replace(peerResolver(1)));
     EXPECT_TRUE(reports->waitForLatest(true, 15s)) << "the lookup that hangs would give up only after 30 s";
     monitor.reset();
@@ -436,6 +456,7 @@ TEST(ReachabilityInNamespace, ASlowResolverStillResolves) {
     EXPECT_FALSE(monitor->isReachable());      // the answer is three seconds away
     EXPECT_LT(millisecondsSince(t0), 1000.0);  // it does not wait for the lookup
     ASSERT_TRUE(reports->waitForLatest(true, 20s)) << "the answer after three seconds counts";
+    EXPECT_EQ(reports->copy(), std::vector<bool>{true}) << "a report before the lookup had finished";
     EXPECT_TRUE(monitor->isReachable());
 }
 
@@ -480,4 +501,97 @@ TEST(ReachabilityInNamespace, AThousandFlapsLeaveThreadsDescriptorsAndMemoryFlat
     EXPECT_EQ(entriesIn("/proc/self/task"), threads);
     EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
     EXPECT_LT(residentKilobytes() - rss, 2048) << "kB";
+}
+
+namespace {
+std::string silentResolver(const std::string& options) {
+    return "nameserver " + std::string(testnet::kSilentResolver) + "\noptions " + options + "\n";
+}
+}  // namespace
+
+TEST(ReachabilityInNamespace, ResolverChurnKeepsTwoLookupsAtMostAndTheNewestAnswers) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("churn", {}, true)) return;
+    // No IPv6 on the link: its address detection would end within the churn, a network change
+    // that starts a lookup of its own.
+    std::ofstream(std::string("/proc/sys/net/ipv6/conf/") + testnet::kClientLink + "/disable_ipv6") << 1;
+    SilentResolver silent;
+    testnet::DnsResponder dns(peerNamespace(), name, testnet::kPeerAddress);
+    ASSERT_TRUE(dns.listening());
+    struct Churn {
+        const char* what;
+        int rewrites;
+        std::chrono::milliseconds apart;
+        const char* options;  // of the silent resolver: how long each lookup hangs
+    } churns[] = {
+        {"fast rewrites, lookups that would hang for minutes", 100, 50ms, "timeout:30 attempts:5"},
+        {"slower rewrites, lookups that hang for seconds", 10, 700ms, "timeout:3 attempts:1"},
+    };
+    for (const Churn& c : churns) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(resolverIs(silentResolver(c.options)));
+        const size_t before = entriesIn("/proc/self/task");
+        size_t most = before;
+        auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+        auto reports = started(*monitor);
+        for (int i = 0; i < c.rewrites; ++i) {
+            // Each text differs: each is a configuration of its own.
+            ASSERT_TRUE(resolverIs("# " + std::to_string(i) + "\n" + silentResolver(c.options)));
+            for (auto until = std::chrono::steady_clock::now() + c.apart; std::chrono::steady_clock::now() < until;) {
+                most = std::max(most, entriesIn("/proc/self/task"));
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        ASSERT_TRUE(resolverIs(peerResolver(1)));
+        EXPECT_TRUE(reports->waitForLatest(true, 20s)) << "the newest configuration answers";
+        EXPECT_LE(most, before + 3) << "the monitor's thread and two lookups";
+        monitor.reset();
+        std::this_thread::sleep_for(1s);
+        EXPECT_LE(entriesIn("/proc/self/task"), before + 2) << "lookups that outlive the monitor";
+    }
+}
+
+namespace {
+// An address that no route leads to from the client namespace.
+constexpr const char* kNowhere = "10.213.99.5";
+}  // namespace
+
+TEST(ReachabilityInNamespace, AnAnswerThatMovesIsSeenAfterALinkFlap) {
+    SKIP_UNLESS_ROOT();
+    const char* name = "dns.orvellum.example";
+    if (!enterNamespace("moved", {})) return;
+    ASSERT_TRUE(resolverIs(peerResolver(1)));
+    std::optional<testnet::DnsResponder> dns;
+    dns.emplace(peerNamespace(), name, kNowhere);
+    ASSERT_TRUE(dns->listening());
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    dns.reset();
+    dns.emplace(peerNamespace(), name, testnet::kPeerAddress);  // the service has moved
+    ASSERT_TRUE(dns->listening());
+    ASSERT_TRUE(setLink(false));
+    ASSERT_TRUE(setLink(true));
+    EXPECT_TRUE(reports->waitForLatest(true, 15s));
+    EXPECT_TRUE(monitor->isReachable());
+}
+
+TEST(ReachabilityInNamespace, AnEditOfTheHostsFileIsLookedUpAgain) {
+    SKIP_UNLESS_ROOT();
+    const std::string name = "hosts.orvellum.example";
+    if (!enterNamespace("hosts", {})) return;
+    auto hostsSay = [&](const std::string& address) {
+        return testnet::rewriteNamespaceFile(testnet::childNamespace(), "hosts",
+                                             "127.0.0.1 localhost\n" + address + " " + name + "\n");
+    };
+    ASSERT_TRUE(hostsSay(kNowhere));
+
+    auto monitor = ReachabilityMonitor::reachabilityWithHostname(name);
+    auto reports = started(*monitor);
+    ASSERT_EQ(reports->waitFor(0), std::optional<bool>(false));
+    ASSERT_TRUE(hostsSay(testnet::kPeerAddress));  // no link, address or route changes
+    EXPECT_TRUE(reports->waitForLatest(true, 15s));
+    EXPECT_TRUE(monitor->isReachable());
 }

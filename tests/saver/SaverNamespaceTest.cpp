@@ -1,5 +1,6 @@
 // saver-host with the screen saver inside a network namespace, its remote page served from
 // the namespace's peer, while the test takes the link down and up.
+#include "DnsResponder.h"
 #include "SaverTestSupport.h"
 #include "TestNetwork.h"
 
@@ -110,6 +111,55 @@ TEST(SaverInNamespace, LinkDownAndUpSwitchBetweenTheRemoteAndTheLocalPage) {
         ASSERT_TRUE(pollUntil([&] { return countGets(server) > gets; }, 90)) << "the remote page was not fetched again";
     }
     EXPECT_EQ(host.terminate(), 0);
+}
+
+// The probe host's name is not in the hosts file: a resolver in the peer namespace answers it
+// after a moment, or never (it would give up after 20 s).
+TEST(SaverInNamespace, TheFirstPageIsTheOneTheFirstLookupGives) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* tag;
+        double delaySeconds;
+        bool remoteFirst;
+    } cases[] = {{"dns100", 0.1, true}, {"dnsnone", 3600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        testnet::TestNetwork net(c.tag, {});
+        ASSERT_TRUE(net.ok());
+        ASSERT_TRUE(testnet::rewriteNamespaceFile(
+            net.name(), "resolv.conf",
+            std::string("nameserver ") + testnet::kPeerAddress + "\noptions timeout:20 attempts:1\n"));
+        testnet::DnsResponder dns(net.peerName(), kProbeHost, testnet::kPeerAddress, c.delaySeconds);
+        ASSERT_TRUE(dns.listening());
+        const auto launched = std::chrono::steady_clock::now();
+        Process host(
+            net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "640x400", SAVER_NETNS_BUNDLE}),
+            tmpFile("host.log"));
+        auto firstAddress = [&] {
+            for (const auto& m : host.logMessages())
+                if (isAddress(m)) return m;
+            return std::string();
+        };
+        auto statuses = [&] {
+            std::vector<std::string> out;
+            for (const auto& m : host.logMessages())
+                if (isStatus(m)) out.push_back(m);
+            return out;
+        };
+        ASSERT_TRUE(pollUntil([&] { return !firstAddress().empty(); }, 30)) << host.output();
+        const double firstAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+        if (c.remoteFirst) {
+            EXPECT_EQ(firstAddress(), kRemote) << host.output();
+            ASSERT_TRUE(pollUntil([&] { return !statuses().empty(); }, 30)) << host.output();
+            EXPECT_EQ(statuses().front(), "REACHABLE!") << host.output();
+        } else {
+            EXPECT_NE(firstAddress(), kRemote);
+            EXPECT_LT(firstAfter, 10.0) << "the first request waited for the lookup";
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            EXPECT_EQ(statuses(), std::vector<std::string>{}) << "a report before anything is known";
+        }
+        EXPECT_EQ(host.terminate(), 0);
+    }
 }
 
 TEST(SaverInNamespace, TwoHundredFlapsNeitherHangNorReorder) {

@@ -1,6 +1,7 @@
 #include "platform/reachability/ReachabilityMonitor.h"
 
 #include "HostProbe.h"
+#include "Lookups.h"
 #include "NetlinkWatch.h"
 #include "ResolverWatch.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -31,8 +33,12 @@ namespace {
 // been quiet this long, but not longer than the cap, before looking at the host again.
 constexpr auto kQuietGap = 40ms;
 constexpr auto kBurstCap = 300ms;
-// How long the report at start waits for the first lookup before it says what is known.
-constexpr auto kFirstAnswerWait = 1000ms;
+// How long after the start a query waits for the first lookup: long enough for a resolver on
+// a working network, short enough that the first page is not held up by a dead one.
+constexpr auto kFirstQueryWait = 200ms;
+// Resolver configurations come in rewrites: look up once they have stopped for this long, so
+// that a lookup that hangs with a passing configuration does not take a thread of the newest.
+constexpr auto kConfigurationQuiet = 300ms;
 // A name that does not resolve is looked up again after these, doubling, while it fails.
 constexpr auto kFirstRetry = 1000ms;
 constexpr auto kLastRetry = 60000ms;
@@ -53,16 +59,17 @@ struct ReachabilityMonitor::State {
     std::mutex mutex;  // guards everything below up to the descriptors
     Handler reachable;
     Handler unreachable;
-    bool running = false;              // the thread has been started
-    bool reporting = false;            // startNotifier has been called
-    std::optional<Addresses> known;    // the latest finished lookup, as the thread last took it
-    std::optional<Addresses> arrived;  // a finished lookup not yet taken by the thread
-    unsigned generation = 0;           // of the resolver configuration that lookups use
+    bool running = false;            // the thread has been started
+    bool reporting = false;          // startNotifier has been called
+    std::optional<Addresses> known;  // the latest finished lookup, as the thread last took it
+    Clock::time_point startedAt;     // of the thread, first time
+    std::condition_variable answered;
 
     std::atomic<bool> released{false};
     int wakeFd = -1;
     reachability_detail::NetlinkWatch netlink;
-    reachability_detail::ResolverWatch resolver;
+    reachability_detail::ResolverWatch configuration;
+    reachability_detail::Lookups lookups{[this](unsigned generation) { return spawnLookup(generation); }};
 
     ~State() {
         if (wakeFd >= 0) close(wakeFd);
@@ -106,7 +113,7 @@ struct ReachabilityMonitor::State {
             failure = std::string("no netlink route socket: ") + std::strerror(errno);
             return false;
         }
-        if (!resolver.open())
+        if (!configuration.open())
             systemLog("Reachability monitor for " + host +
                       ": resolver configuration not watched: " + std::strerror(errno));
         if (wakeFd >= 0) close(wakeFd);  // left by a thread that ended on an error
@@ -114,7 +121,7 @@ struct ReachabilityMonitor::State {
         if (wakeFd < 0) {
             failure = std::string("no eventfd: ") + std::strerror(errno);
             netlink.close();
-            resolver.close();
+            configuration.close();
             return false;
         }
         try {
@@ -122,12 +129,13 @@ struct ReachabilityMonitor::State {
         } catch (const std::system_error& e) {
             failure = std::string("no thread: ") + e.what();
             netlink.close();
-            resolver.close();
+            configuration.close();
             close(wakeFd);
             wakeFd = -1;
             return false;
         }
         running = true;
+        if (startedAt == Clock::time_point{}) startedAt = Clock::now();
         return true;
     }
 
@@ -138,46 +146,29 @@ struct ReachabilityMonitor::State {
     }
 
     // What the thread alone keeps.
-    bool lookupRunning = false;
-    bool lookupAgain = false;
     Clock::time_point retryAt = Clock::time_point::max();
     std::chrono::milliseconds retryDelay = kFirstRetry;
 
-    // A lookup of its own, one at a time for one resolver configuration: it may take as long
-    // as the resolver does, and it keeps no more than a weak reference, so a released monitor
-    // never waits for it. A new configuration starts a lookup at once and drops the answer of
-    // one that still runs with the old.
-    void lookUp(bool newConfiguration = false) {
-        if (literal) return;
-        retryAt = Clock::time_point::max();
-        unsigned forGeneration;
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            if (newConfiguration) ++generation;
-            forGeneration = generation;
-        }
-        if (lookupRunning && !newConfiguration) {
-            lookupAgain = true;
-            return;
-        }
+    // A lookup keeps no more than a weak reference, so a released monitor never waits for it.
+    bool spawnLookup(unsigned generation) {
         try {
-            std::thread([weak = self, name = host, forGeneration] {
+            std::thread([weak = self, name = host, generation] {
                 Addresses found = reachability_detail::resolve(name);
                 if (auto state = weak.lock()) {
-                    {
-                        std::lock_guard<std::mutex> g(state->mutex);
-                        if (state->generation != forGeneration) return;
-                        state->arrived = std::move(found);
-                    }
+                    state->lookups.finished(generation, std::move(found));
                     state->wake();
                 }
             }).detach();
+            return true;
         } catch (const std::system_error&) {
-            retryAt = Clock::now() + retryDelay;  // no thread now: try again later
-            return;
+            return false;
         }
-        lookupRunning = true;
-        lookupAgain = false;
+    }
+
+    void lookUp() {
+        if (literal) return;
+        retryAt = Clock::time_point::max();
+        if (!lookups.request()) retryAt = Clock::now() + retryDelay;  // no thread now: try again later
     }
 
     // Takes a finished lookup; false once released.
@@ -186,38 +177,31 @@ struct ReachabilityMonitor::State {
         ssize_t n = read(wakeFd, &count, sizeof count);
         (void)n;
         if (released) return false;
-        std::optional<Addresses> found;
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            found.swap(arrived);
-            if (found) known = *found;
-        }
-        if (found) {
-            lookupRunning = false;
+        if (std::optional<Addresses> found = lookups.take()) {
+            {
+                std::lock_guard<std::mutex> g(mutex);
+                known = *found;
+            }
+            answered.notify_all();
             if (found->empty()) {
                 retryAt = Clock::now() + retryDelay;
                 retryDelay = std::min(retryDelay * 2, kLastRetry);
             } else {
                 retryDelay = kFirstRetry;
             }
-            if (lookupAgain) lookUp();
         }
+        // A lookup that waited for a free thread starts now.
+        if (!lookups.resume()) retryAt = std::min(retryAt, Clock::now() + retryDelay);
         return true;
-    }
-
-    bool lastLookupFailed() {
-        std::lock_guard<std::mutex> g(mutex);
-        return known && known->empty();
     }
 
     // Gives nothing when released, else what failed.
     std::optional<std::string> loop() {
         lookUp();
         bool reported = false;
-        bool wasReporting = false;
         ReachabilityFlags last;
-        auto firstReportBy = Clock::time_point::max();
-        pollfd fds[3] = {{netlink.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {resolver.fd(), POLLIN, 0}};
+        auto configurationSettled = Clock::time_point::max();
+        pollfd fds[3] = {{netlink.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {configuration.fd(), POLLIN, 0}};
         for (;;) {
             if (released) return std::nullopt;
             bool isReporting, hasAnswer;
@@ -226,12 +210,8 @@ struct ReachabilityMonitor::State {
                 isReporting = reporting;
                 hasAnswer = literal || known;
             }
-            if (isReporting && !wasReporting) {
-                wasReporting = true;
-                firstReportBy = Clock::now() + kFirstAnswerWait;
-            }
-            if (isReporting && (hasAnswer || Clock::now() >= firstReportBy)) {
-                firstReportBy = Clock::time_point::max();
+            // Nothing is reported before something is known.
+            if (isReporting && hasAnswer) {
                 ReachabilityFlags now = flags();
                 if (!reported || now != last) {
                     reported = true;
@@ -239,18 +219,23 @@ struct ReachabilityMonitor::State {
                     if (!report(now)) return std::nullopt;
                 }
             }
+            if (Clock::now() >= configurationSettled) {
+                configurationSettled = Clock::time_point::max();
+                retryDelay = kFirstRetry;
+                lookUp();
+            }
             if (Clock::now() >= retryAt) lookUp();
 
             for (auto& f : fds) f.revents = 0;
-            int r = poll(fds, 3, millisecondsUntil(std::min(retryAt, firstReportBy)));
+            int r = poll(fds, 3, millisecondsUntil(std::min(retryAt, configurationSettled)));
             if (r < 0) {
                 if (errno == EINTR) continue;
                 return std::string("poll failed: ") + std::strerror(errno);
             }
             if ((fds[1].revents & POLLIN) && !takeWake()) return std::nullopt;
-            if ((fds[2].revents & POLLIN) && resolver.drain()) {
-                retryDelay = kFirstRetry;
-                lookUp(true);
+            if ((fds[2].revents & POLLIN) && configuration.drain()) {
+                lookups.configurationChanged();  // what lookups with the old one give no longer counts
+                configurationSettled = Clock::now() + kConfigurationQuiet;
             }
             if (fds[0].revents & POLLNVAL) return std::string("netlink socket lost");
             if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
@@ -266,11 +251,10 @@ struct ReachabilityMonitor::State {
                 if ((fds[1].revents & POLLIN) && !takeWake()) return std::nullopt;
                 if (fds[0].revents & (POLLIN | POLLERR)) netlink.drain();
             }
-            // The network changed: a name that did not resolve may resolve now.
-            if (lastLookupFailed()) {
-                retryDelay = kFirstRetry;
-                lookUp();
-            }
+            // The network changed: the name may resolve now, or to other addresses (a service
+            // that moved, a VPN with a resolver of its own).
+            retryDelay = kFirstRetry;
+            lookUp();
         }
     }
 };
@@ -329,8 +313,9 @@ ReachabilityFlags ReachabilityMonitor::currentFlags() const {
         // A monitor that is only asked still needs its thread to look the name up; without
         // one the answer is what is known.
         std::string failure;
-        std::lock_guard<std::mutex> g(state_->mutex);
+        std::unique_lock<std::mutex> lk(state_->mutex);
         if (!state_->running) state_->startThread(state_, failure);
+        state_->answered.wait_until(lk, state_->startedAt + kFirstQueryWait, [&] { return state_->known.has_value(); });
     }
     return state_->flags();
 }

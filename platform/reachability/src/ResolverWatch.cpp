@@ -54,7 +54,11 @@ void ResolverWatch::watchEntry(const std::string& folder, const std::string& nam
 void ResolverWatch::arm() {
     for (const auto& w : watches_) inotify_rm_watch(fd_, w.descriptor);
     watches_.clear();
-    std::string path = path_;
+    for (const auto& path : paths_) watchPath(path);
+}
+
+void ResolverWatch::watchPath(const std::string& file) {
+    std::string path = file;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         watchEntry(folderOf(path), nameOf(path));
         char target[PATH_MAX];
@@ -65,7 +69,7 @@ void ResolverWatch::arm() {
     }
     // The file itself: a write to it in place, also one through another path (a file
     // mounted over resolv.conf), reaches no folder watch.
-    int wd = inotify_add_watch(fd_, path_.c_str(), kFileEvents);
+    int wd = inotify_add_watch(fd_, file.c_str(), kFileEvents);
     if (wd >= 0) watches_.push_back({wd, std::string()});
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Hears changes of the resolver configuration with inotify: /etc/resolv.conf itself (also
-// when it is a file mounted over), the folder that holds it, and, when it is a link (as
-// systemd-resolved and NetworkManager make it), every link on the way and the folder of the
-// file it leads to, so that a target replaced by a rename is heard too.
+// Hears changes of the files the resolver reads with inotify: /etc/resolv.conf and /etc/hosts
+// themselves (also when one is a file mounted over), the folder that holds each, and, when one
+// is a link (as systemd-resolved and NetworkManager make resolv.conf), every link on the way and
+// the folder of the file it leads to, so that a target replaced by a rename is heard too.
 
 #include <string>
 #include <utility>
@@ -12,7 +12,8 @@ namespace platform::reachability_detail {
 
 class ResolverWatch {
 public:
-    explicit ResolverWatch(std::string path = "/etc/resolv.conf") : path_(std::move(path)) {}
+    explicit ResolverWatch(std::vector<std::string> paths = {"/etc/resolv.conf", "/etc/hosts"})
+        : paths_(std::move(paths)) {}
     ~ResolverWatch() { close(); }
     ResolverWatch(const ResolverWatch&) = delete;
     ResolverWatch& operator=(const ResolverWatch&) = delete;
@@ -30,9 +31,10 @@ private:
         std::string name;  // the entry of interest in a watched folder; empty for a file
     };
     void arm();
+    void watchPath(const std::string& path);
     void watchEntry(const std::string& folder, const std::string& name);
 
-    std::string path_;
+    std::vector<std::string> paths_;
     int fd_ = -1;
     std::vector<Watch> watches_;
 };

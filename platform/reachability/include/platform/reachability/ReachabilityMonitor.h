@@ -44,16 +44,19 @@ public:
     void setReachableBlock(Handler handler);
     void setUnreachableBlock(Handler handler);
 
-    // Starts the monitor's thread: one report once the first lookup of the name has finished
-    // (or after a second without it), then one for each change of the flags after a burst of
-    // link, address or route messages has settled, a change of the resolver configuration, or
-    // a repeated lookup of a name that did not resolve. False, with a log line, when the
-    // netlink socket or the thread cannot be had. A second call does nothing and gives true.
+    // Starts the monitor's thread: the first report once something is known (the first lookup
+    // of the name has finished; an IP literal needs none), then one for each change of the
+    // flags after a burst of link, address or route messages has settled, or after a new
+    // answer for the name. The name is looked up again after each such burst, each change of
+    // /etc/resolv.conf or /etc/hosts, and while it does not resolve; at most two lookups run
+    // at a time. False, with a log line, when the netlink socket or the thread cannot be had.
+    // A second call does nothing and gives true.
     bool startNotifier();
 
-    // Never waits for the resolver: the route as it is now to the addresses of the latest
-    // finished lookup (not reachable before one has finished). Right after a report it gives
-    // that report's answer unless the network has changed since.
+    // The route as it is now to the addresses of the latest finished lookup (not reachable
+    // before one has finished). Within 200 ms of the monitor's start it waits for the first
+    // lookup until then at most; after that it never waits for the resolver. Right after a
+    // report it gives that report's answer unless the network has changed since.
     bool isReachable() const;
     ReachabilityFlags currentFlags() const;
 
