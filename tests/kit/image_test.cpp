@@ -130,6 +130,18 @@ std::string errorLinesOf(const std::string& err) {
     return kept;
 }
 
+// The picture as RGBA bytes, opaque where it has no alpha.
+std::vector<int> rgbaOf(const ofImage& image) {
+    const ofPixels& pixels = image.getPixels();
+    std::vector<int> out;
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        for (int x = 0; x < pixels.getWidth(); ++x) {
+            const unsigned char* p = pixels.at(x, y);
+            out.insert(out.end(), {p[0], p[1], p[2], pixels.getNumChannels() == 4 ? p[3] : 255});
+        }
+    return out;
+}
+
 std::string captureStderrOf(const std::function<void()>& run) {
     testing::internal::CaptureStderr();
     run();
@@ -418,42 +430,39 @@ TEST(Image, BmpWithTheNewerHeadersLoads) {
     EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n");
 }
 
-TEST(Image, BmpAsImageMagickWritesItLoadsLikeThePng) {
+TEST(Image, BmpAndTiffAsImageMagickWritesThemLoadLikeThePng) {
     TempFolder tmp;
-    // Opaque, which ImageMagick writes as 24-bit, and with alpha, as 32-bit bit fields.
+    // Opaque, which ImageMagick writes as 24-bit BMP, and with alpha, as 32-bit bit fields and as
+    // a TIFF of unassociated alpha.
     for (const std::string alpha : {"off", "on"}) {
         SCOPED_TRACE("alpha " + alpha);
-        for (const std::string name : {"picture.png", "picture.bmp"}) {
+        for (const std::string name : {"picture.png", "picture.bmp", "picture.tif"}) {
             ChildProcess convert({"/usr/bin/convert", "-size", "9x5", "gradient:red-blue", "-alpha", alpha, "-channel",
                                   "A", "-fx", alpha == "on" ? "i/w" : "1", tmp / name});
             ASSERT_GT(convert.pid(), 0) << "ImageMagick's convert is needed";
             ASSERT_EQ(convert.wait(), 0) << convert.errors();
         }
-        ofImage png, bmp;
+        ofImage png;
         ASSERT_TRUE(png.loadImage(tmp / "picture.png"));
-        ASSERT_TRUE(bmp.loadImage(tmp / "picture.bmp"));
-        ASSERT_EQ(bmp.getWidth(), 9.f);
-        ASSERT_EQ(bmp.getHeight(), 5.f);
-        ASSERT_EQ(bmp.getPixels().getNumChannels(), png.getPixels().getNumChannels());
-        for (std::size_t i = 0; i < png.getPixels().size(); ++i) {
-            ASSERT_NEAR(bmp.getPixels().getPixels()[i], png.getPixels().getPixels()[i], 1) << "byte " << i;
+        const std::vector<int> want = rgbaOf(png);
+        for (const std::string name : {"picture.bmp", "picture.tif"}) {
+            SCOPED_TRACE(name);
+            ofImage image;
+            ASSERT_TRUE(image.loadImage(tmp / name));
+            ASSERT_EQ(image.getPixels().getNumChannels(), png.getPixels().getNumChannels());
+            const std::vector<int> got = rgbaOf(image);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                // libtiff multiplies colour by alpha: what comes back of it is as fine as alpha.
+                const int a = want[i | 3];
+                if (i % 4 != 3 && a == 0) continue;
+                ASSERT_NEAR(got[i], want[i], i % 4 == 3 ? 1 : 1 + 255 / a) << "byte " << i;
+            }
         }
     }
 }
 
 namespace {
-
-// The picture as RGBA bytes, opaque where it has no alpha.
-std::vector<int> rgbaOf(const ofImage& image) {
-    const ofPixels& pixels = image.getPixels();
-    std::vector<int> out;
-    for (int y = 0; y < pixels.getHeight(); ++y)
-        for (int x = 0; x < pixels.getWidth(); ++x) {
-            const unsigned char* p = pixels.at(x, y);
-            out.insert(out.end(), {p[0], p[1], p[2], pixels.getNumChannels() == 4 ? p[3] : 255});
-        }
-    return out;
-}
 
 // A 3x2 BMP of 16 or 32 bits whose pixels are put together by the given masks; top row red,
 // green, blue, bottom row white, brown, black, all opaque.
