@@ -348,15 +348,12 @@ TEST(Image, LibraryMessagesGoToTheLogAndLibtiffsOnlyAsDetail) {
     ofSetLogLevel(OF_LOG_NOTICE);
     EXPECT_NE(err.find("[ verbose ] libtiff: "), std::string::npos) << err;
 
-    // The library's own complaint about a cut-off file reaches the log.
+    // The library's own complaint about a damaged file reaches the log.
     gradient(20, 20).saveImage(tmp / "whole.png");
-    std::string png;
-    {
-        std::ifstream in(tmp / "whole.png", std::ios::binary);
-        png.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string cut = tmp.write("cut.png", png.substr(0, png.size() / 2));
-    err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(cut)); });
+    std::string png = readBytes(tmp / "whole.png");
+    png[png.size() / 2] ^= 0x55;  // inside the pixel data, which its checksum then gives away
+    const std::string damaged = tmp.write("damaged.png", png);
+    err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(damaged)); });
     EXPECT_NE(err.find("[ warning ] FreeImage: PNG: "), std::string::npos) << err;
 }
 
@@ -554,13 +551,13 @@ TEST(Image, BmpColourMasksReadAsImageMagickReadsThem) {
 
 namespace {
 
-// Loads the file in a child process limited to an address space of the decode budget, so that
-// a crash, a hang or a decode beyond the budget fails the case rather than the test run.
-// Returns the child's wait status; its standard error goes to err.
-int loadInABoundedChild(const std::string& path, std::string& err, const std::string& errFile) {
+// Loads the file in a child process whose address space is limited to twice the decode budget,
+// so that a crash, a hang or a runaway allocation fails the case rather than the test run.
+// Returns the child's wait status and its peak resident memory; its standard error goes to err.
+int loadInABoundedChild(const std::string& path, std::string& err, const std::string& errFile, long& peakKiB) {
     const pid_t pid = fork();
     if (pid == 0) {
-        const rlimit space{1ull << 30, 1ull << 30};
+        const rlimit space{2ull << 30, 2ull << 30};
         setrlimit(RLIMIT_AS, &space);
         alarm(60);
         if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(3);
@@ -572,7 +569,9 @@ int loadInABoundedChild(const std::string& path, std::string& err, const std::st
         }
     }
     int status = -1;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peakKiB = usage.ru_maxrss;
     err = readBytes(errFile);
     return status;
 }
@@ -593,8 +592,10 @@ TEST(Image, HostileFilesAreRefusedWithoutCrashOrBloat) {
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         std::string err;
-        const int status = loadInABoundedChild(path, err, tmp / "err");
+        long peakKiB = 0;
+        const int status = loadInABoundedChild(path, err, tmp / "err", peakKiB);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << err;
+        EXPECT_LT(peakKiB, 1 << 20) << "a file refused unread took more than the whole decode budget";
         EXPECT_NE(err.find("[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n"),
                   std::string::npos)
             << err;

@@ -12,6 +12,7 @@
 #include "image/BmpDecoder.h"
 #include "image/DecodeBudget.h"
 #include "image/PictureSize.h"
+#include "image/PngChunks.h"
 #include "image/TiffDecoder.h"
 #include "image/ReplaceFile.h"
 #include "ofLog.h"
@@ -140,6 +141,7 @@ bool fitsBudget(FREE_IMAGE_FORMAT fif, const std::string& path, std::string& rea
         return layout && withinBudget(layout->largest.width, layout->largest.height, 4, reason,
                                       layout->notes * 2 * sizeof(std::size_t));  // vectors grow by doubling
     }
+    if (fif == FIF_PNG && !pngChunksInside(path)) return false;
     Bitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
     if (!header.dib) return false;
     const std::uint64_t bytesPerPixel = std::max(4u, (FreeImage_GetBPP(header.dib) + 7) / 8);
