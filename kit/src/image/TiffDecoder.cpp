@@ -75,7 +75,7 @@ bool decodeTiff(const std::string& path, ofPixels& out, std::string& reason) {
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     // The reader holds one strip or tile (of every plane, when they lie apart) besides the raster.
     const std::uint64_t chunk = TIFFIsTiled(tif.get()) ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
-    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE && samples > 1 ? samples : 1;
     const std::uint64_t besides = chunk > kMaxDecodedBytes / planes ? kMaxDecodedBytes + 1 : chunk * planes;
     if (!withinBudget(width, height, 4, reason, besides)) return false;
 
