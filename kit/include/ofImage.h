@@ -47,8 +47,9 @@ public:
     ofImage& operator=(const ofImage& other);
     ~ofImage();
 
-    // Reads any format the image library knows, by content or else by the
-    // name's extension. On failure the picture is empty and an error is logged.
+    // Reads PNG, JPEG, GIF, TIFF or BMP, told by content or else by the name's
+    // extension, whole or not at all. On failure the picture is empty and an
+    // error is logged.
     bool loadImage(std::string path);
 
     // Writes the format of the name's extension, creating missing folders. True only when the

@@ -2,7 +2,10 @@
 #include <zlib.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -78,8 +81,9 @@ void putLittleEndian(std::string& out, uint32_t v, int bytes = 4) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// A BMP file with a v4 (108) or v5 (124) info header; rows are given bottom-up and padded.
-struct NewerBmp {
+// A BMP file with the classic (40), v4 (108) or v5 (124) info header; rows are given bottom-up
+// and padded. The classic header keeps bit-field masks after itself.
+struct BmpFile {
     uint32_t infoSize = 124;
     int32_t width = 1, height = 1;
     uint16_t bits = 24;
@@ -103,7 +107,9 @@ struct NewerBmp {
         putLittleEndian(info, 0);
         for (uint32_t mask : masks) putLittleEndian(info, mask);
         putLittleEndian(info, 0x73524742);  // 'sRGB'
-        info.resize(infoSize, '\0');        // endpoints, gamma and the v5 fields stay zero
+        const std::string masksAfter = info.substr(40, compression == 6 ? 16 : 12);
+        info.resize(infoSize, '\0');  // endpoints, gamma and the v5 fields stay zero
+        if (infoSize == 40 && (compression == 3 || compression == 6)) info += masksAfter;
         std::string table;
         for (uint32_t colour : palette) putLittleEndian(table, colour);
         const uint32_t pixelsAt = static_cast<uint32_t>(14 + info.size() + table.size());
@@ -123,6 +129,18 @@ std::string errorLinesOf(const std::string& err) {
         if (line.rfind("[ ", 0) != 0 || line.rfind("[ error ]", 0) == 0) kept += line + "\n";
     }
     return kept;
+}
+
+// The picture as RGBA bytes, opaque where it has no alpha.
+std::vector<int> rgbaOf(const ofImage& image) {
+    const ofPixels& pixels = image.getPixels();
+    std::vector<int> out;
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        for (int x = 0; x < pixels.getWidth(); ++x) {
+            const unsigned char* p = pixels.at(x, y);
+            out.insert(out.end(), {p[0], p[1], p[2], pixels.getNumChannels() == 4 ? p[3] : 255});
+        }
+    return out;
 }
 
 std::string captureStderrOf(const std::function<void()>& run) {
@@ -355,15 +373,12 @@ TEST(Image, LibraryMessagesGoToTheLogAndLibtiffsOnlyAsDetail) {
     ofSetLogLevel(OF_LOG_NOTICE);
     EXPECT_NE(err.find("[ verbose ] libtiff: "), std::string::npos) << err;
 
-    // The library's own complaint about a cut-off file reaches the log.
+    // The library's own complaint about a damaged file reaches the log.
     gradient(20, 20).saveImage(tmp / "whole.png");
-    std::string png;
-    {
-        std::ifstream in(tmp / "whole.png", std::ios::binary);
-        png.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string cut = tmp.write("cut.png", png.substr(0, png.size() / 2));
-    err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(cut)); });
+    std::string png = readBytes(tmp / "whole.png");
+    png[png.size() / 2] ^= 0x55;  // inside the pixel data, which its checksum then gives away
+    const std::string damaged = tmp.write("damaged.png", png);
+    err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(damaged)); });
     EXPECT_NE(err.find("[ warning ] FreeImage: PNG: "), std::string::npos) << err;
 }
 
@@ -379,29 +394,32 @@ TEST(Image, BmpWithTheNewerHeadersLoads) {
         putLittleEndian(p, argb);
         return p;
     };
-    NewerBmp rgb24;
+    BmpFile rgb24;
     rgb24.width = 2, rgb24.height = 2;
     rgb24.rows =
         bgr(0x0000ff) + bgr(0xffffff) + std::string(2, '\0') + bgr(0xff0000) + bgr(0x00ff00) + std::string(2, '\0');
-    NewerBmp withAlpha;
+    BmpFile withAlpha;
     withAlpha.width = 2, withAlpha.bits = 32, withAlpha.compression = 3;
     withAlpha.masks[0] = 0x00ff0000, withAlpha.masks[1] = 0x0000ff00, withAlpha.masks[2] = 0xff,
     withAlpha.masks[3] = 0xff000000;
     withAlpha.rows = bgra(0x80ff0000) + bgra(0xff0000ff);
-    NewerBmp noAlpha = withAlpha;  // the fourth byte is padding here
+    BmpFile noAlpha = withAlpha;  // the fourth byte is padding here
     noAlpha.infoSize = 108, noAlpha.masks[3] = 0;
     noAlpha.rows = bgra(0x00ff0000) + bgra(0x000000ff);
-    NewerBmp paletted;
+    BmpFile paletted;
     paletted.width = 2, paletted.bits = 8, paletted.palette = {0xffff00, 0x000000};
     paletted.rows = std::string("\x00\x01\x00\x00", 4);
-    NewerBmp rgb565;
+    BmpFile rgb565;
     rgb565.infoSize = 108, rgb565.width = 2, rgb565.bits = 16, rgb565.compression = 3;
     rgb565.masks[0] = 0xf800, rgb565.masks[1] = 0x07e0, rgb565.masks[2] = 0x001f;
     rgb565.rows = std::string("\x00\xf8\x1f\x00", 4);
+    BmpFile rle4;  // a run of 0,1,0,1; then 1,1,0,0 given as they are; the end
+    rle4.width = 4, rle4.height = 2, rle4.bits = 4, rle4.compression = 2, rle4.palette = {0xff0000, 0x0000ff};
+    rle4.rows = std::string("\x04\x01\x00\x00\x00\x04\x11\x00\x00\x01", 10);
 
     struct Case {
         const char* name;
-        NewerBmp bmp;
+        BmpFile bmp;
         std::vector<std::vector<int>> pixels;  // x, y, then the channels expected there
     };
     const Case cases[] = {
@@ -410,6 +428,7 @@ TEST(Image, BmpWithTheNewerHeadersLoads) {
         {"v4 32-bit without alpha", noAlpha, {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 255, 255}}},
         {"v5 8-bit palette", paletted, {{0, 0, 255, 255, 0}, {1, 0, 0, 0, 0}}},
         {"v4 16-bit 565", rgb565, {{0, 0, 255, 0, 0}, {1, 0, 0, 0, 255}}},
+        {"v5 4-bit RLE4", rle4, {{0, 0, 0, 0, 255}, {2, 0, 255, 0, 0}, {0, 1, 255, 0, 0}, {3, 1, 0, 0, 255}}},
     };
     TempFolder tmp;
     for (const Case& c : cases) {
@@ -437,25 +456,208 @@ TEST(Image, BmpWithTheNewerHeadersLoads) {
     EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n");
 }
 
-TEST(Image, BmpAsImageMagickWritesItLoadsLikeThePng) {
+TEST(Image, BmpAndTiffAsImageMagickWritesThemLoadLikeThePng) {
     TempFolder tmp;
-    // Opaque, which ImageMagick writes as 24-bit, and with alpha, as 32-bit bit fields.
+    // Opaque, which ImageMagick writes as 24-bit BMP, and with alpha, as 32-bit bit fields and as
+    // a TIFF of unassociated alpha.
     for (const std::string alpha : {"off", "on"}) {
         SCOPED_TRACE("alpha " + alpha);
-        for (const std::string name : {"picture.png", "picture.bmp"}) {
+        for (const std::string name : {"picture.png", "picture.bmp", "picture.tif"}) {
             ChildProcess convert({"/usr/bin/convert", "-size", "9x5", "gradient:red-blue", "-alpha", alpha, "-channel",
                                   "A", "-fx", alpha == "on" ? "i/w" : "1", tmp / name});
             ASSERT_GT(convert.pid(), 0) << "ImageMagick's convert is needed";
             ASSERT_EQ(convert.wait(), 0) << convert.errors();
         }
-        ofImage png, bmp;
+        ofImage png;
         ASSERT_TRUE(png.loadImage(tmp / "picture.png"));
-        ASSERT_TRUE(bmp.loadImage(tmp / "picture.bmp"));
-        ASSERT_EQ(bmp.getWidth(), 9.f);
-        ASSERT_EQ(bmp.getHeight(), 5.f);
-        ASSERT_EQ(bmp.getPixels().getNumChannels(), png.getPixels().getNumChannels());
-        for (std::size_t i = 0; i < png.getPixels().size(); ++i) {
-            ASSERT_NEAR(bmp.getPixels().getPixels()[i], png.getPixels().getPixels()[i], 1) << "byte " << i;
+        const std::vector<int> want = rgbaOf(png);
+        for (const std::string name : {"picture.bmp", "picture.tif"}) {
+            SCOPED_TRACE(name);
+            ofImage image;
+            ASSERT_TRUE(image.loadImage(tmp / name));
+            ASSERT_EQ(image.getPixels().getNumChannels(), png.getPixels().getNumChannels());
+            const std::vector<int> got = rgbaOf(image);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                // libtiff multiplies colour by alpha: what comes back of it is as fine as alpha.
+                const int a = want[i | 3];
+                if (i % 4 != 3 && a == 0) continue;
+                ASSERT_NEAR(got[i], want[i], i % 4 == 3 ? 1 : 1 + 255 / a) << "byte " << i;
+            }
         }
+    }
+}
+
+namespace {
+
+// A 3x2 BMP of 16 or 32 bits whose pixels are put together by the given masks; top row red,
+// green, blue, bottom row white, brown, black, all opaque.
+BmpFile maskedBmp(uint32_t infoSize, uint16_t bits, uint32_t compression, std::array<uint32_t, 4> masks) {
+    const uint32_t colours[2][3] = {{0xffffff, 0xc86432, 0x000000}, {0xff0000, 0x00ff00, 0x0000ff}};
+    auto scaled = [](uint32_t value, uint32_t mask) -> uint32_t {
+        if (!mask) return 0;
+        const int shift = __builtin_ctz(mask);
+        const uint32_t top = mask >> shift;
+        return static_cast<uint32_t>((value * top + 127) / 255) << shift;
+    };
+    BmpFile bmp;
+    bmp.infoSize = infoSize, bmp.width = 3, bmp.height = 2, bmp.bits = bits, bmp.compression = compression;
+    std::copy(masks.begin(), masks.end(), bmp.masks);
+    if (compression == 0)
+        masks = bits == 16 ? std::array<uint32_t, 4>{0x7c00, 0x3e0, 0x1f, 0}
+                           : std::array<uint32_t, 4>{0xff0000, 0xff00, 0xff, 0};
+    for (const auto& row : colours) {
+        for (uint32_t rgb : row) {
+            const uint32_t pixel = scaled(rgb >> 16 & 0xff, masks[0]) | scaled(rgb >> 8 & 0xff, masks[1]) |
+                                   scaled(rgb & 0xff, masks[2]) | scaled(255, masks[3]);
+            putLittleEndian(bmp.rows, pixel, bits / 8);
+        }
+        bmp.rows.resize((bmp.rows.size() + 3) / 4 * 4, '\0');
+    }
+    return bmp;
+}
+
+}  // namespace
+
+TEST(Image, BmpColourMasksReadAsImageMagickReadsThem) {
+    struct Case {
+        const char* name;
+        BmpFile bmp;
+        int tolerance = 1;  // ImageMagick shifts narrow channels up where the kit scales them to 255
+    };
+    const std::array<uint32_t, 4> bgrx{0xff0000, 0xff00, 0xff, 0}, rgba{0xff000000, 0xff0000, 0xff00, 0xff},
+        tenBits{0x3ff00000, 0xffc00, 0x3ff, 0}, argb4444{0x0f00, 0x00f0, 0x000f, 0xf000};
+    const Case cases[] = {
+        {"v3 32-bit BI_RGB, fourth byte 0", maskedBmp(40, 32, 0, {})},
+        {"v3 16-bit BI_RGB", maskedBmp(40, 16, 0, {}), 8},
+        {"v3 32-bit bit fields BGRX", maskedBmp(40, 32, 3, bgrx)},
+        {"v3 32-bit bit fields RGBX", maskedBmp(40, 32, 3, {0xff000000, 0xff0000, 0xff00, 0})},
+        {"v4 32-bit RGBA", maskedBmp(108, 32, 3, rgba)},
+        {"v5 32-bit RGBA", maskedBmp(124, 32, 3, rgba)},
+        {"v3 32-bit 10-bit masks", maskedBmp(40, 32, 3, tenBits), 2},
+        {"v4 32-bit 10-bit masks", maskedBmp(108, 32, 3, tenBits), 2},
+        {"v4 16-bit 4444", maskedBmp(108, 16, 3, argb4444), 16},
+        {"v5 16-bit 565", maskedBmp(124, 16, 3, {0xf800, 0x07e0, 0x001f, 0}), 8},
+    };
+    TempFolder tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bmp = tmp.write("picture.bmp", c.bmp.file()), png = tmp / "magick.png";
+        ChildProcess convert({"/usr/bin/convert", bmp, png});
+        ASSERT_GT(convert.pid(), 0) << "ImageMagick's convert is needed";
+        ASSERT_EQ(convert.wait(), 0) << convert.errors();
+        ofImage ours, theirs;
+        ASSERT_TRUE(theirs.loadImage(png));
+        ASSERT_TRUE(ours.loadImage(bmp));
+        const std::vector<int> want = rgbaOf(theirs), got = rgbaOf(ours);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + 4), std::vector<int>({255, 0, 0, 255}));
+        int worst = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+        EXPECT_LE(worst, c.tolerance) << testing::PrintToString(got) << "\n   ImageMagick "
+                                      << testing::PrintToString(want);
+    }
+
+    // Masks that cannot be honoured are refused, not taken for BGRA.
+    const Case refused[] = {
+        {"no blue", maskedBmp(108, 32, 3, {0xff0000, 0xff00, 0, 0})},
+        {"overlapping", maskedBmp(108, 32, 3, {0xff0000, 0xffff00, 0xff, 0})},
+        {"with a hole", maskedBmp(40, 32, 3, {0xf0f000, 0xf00, 0xff, 0})},
+        {"wider than the pixel", maskedBmp(40, 16, 3, {0xff0000, 0xff00, 0xff, 0})},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string bmp = tmp.write("refused.bmp", c.bmp.file());
+        ofImage image;
+        const std::string err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(bmp)); });
+        EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + bmp + "\"\n");
+    }
+}
+
+namespace {
+
+// Loads the file in a child process whose address space is limited to twice the decode budget,
+// so that a crash, a hang or a runaway allocation fails the case rather than the test run.
+// Returns the child's wait status and its peak resident memory; its standard error goes to err.
+int loadInABoundedChild(const std::string& path, std::string& err, const std::string& errFile, long& peakKiB) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit space{2ull << 30, 2ull << 30};
+        setrlimit(RLIMIT_AS, &space);
+        alarm(60);
+        if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(3);
+        try {
+            ofImage image;
+            _exit(image.loadImage(path) ? 1 : 0);
+        } catch (...) {
+            _exit(4);  // out of memory, most likely
+        }
+    }
+    int status = -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peakKiB = usage.ru_maxrss;
+    err = readBytes(errFile);
+    return status;
+}
+
+}  // namespace
+
+TEST(Image, HostileFilesAreRefusedWithoutCrashOrBloat) {
+    TempFolder tmp;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(KIT_FIXTURES)) files.push_back(entry.path());
+    // A 4x3 v4 BMP padded to 3 GiB; sparse, so it costs no disk.
+    BmpFile small;
+    small.infoSize = 108, small.width = 4, small.height = 3;
+    small.rows = std::string(48, '\x7f');
+    files.push_back(tmp.write("padded.bmp", small.file()));
+    std::filesystem::resize_file(files.back(), 3ull << 30);
+
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::string err;
+        long peakKiB = 0;
+        const int status = loadInABoundedChild(path, err, tmp / "err", peakKiB);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << err;
+        EXPECT_LT(peakKiB, 1 << 20) << "a file refused unread took more than the whole decode budget";
+        EXPECT_NE(err.find("[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+TEST(Image, ACutPictureOfEachFormatIsRefusedWhole) {
+    TempFolder tmp;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;  // ImageMagick's, to write it
+    };
+    const Case cases[] = {
+        {"baseline.jpg", {}}, {"progressive.jpg", {"-interlace", "plane"}},
+        {"picture.png", {}},  {"picture.gif", {}},
+        {"picture.tif", {}},  {"classic.bmp", {"bmp3:"}},
+        {"v5.bmp", {}},       {"rle8.bmp", {"-type", "palette", "-compress", "RLE", "bmp3:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{"/usr/bin/convert", "-seed", "1", "-size", "60x40", "plasma:"};
+        const std::string whole = tmp / c.name;
+        std::string prefix;
+        for (const std::string& option : c.options) {
+            if (option.back() == ':')
+                prefix = option;
+            else
+                argv.push_back(option);
+        }
+        argv.push_back(prefix + whole);
+        ChildProcess convert(argv);
+        ASSERT_EQ(convert.wait(), 0) << convert.errors();
+        ofImage image;
+        ASSERT_TRUE(image.loadImage(whole));
+        const std::string bytes = readBytes(whole);
+        const std::string cut = tmp.write(std::string("cut-") + c.name, bytes.substr(0, bytes.size() * 3 / 4));
+        const std::string err = captureStderrOf([&] { EXPECT_FALSE(image.loadImage(cut)); });
+        EXPECT_EQ(errorLinesOf(err), "[ error ] ofImage: loadImage(): couldn't load image from \"" + cut + "\"\n");
     }
 }

@@ -95,3 +95,64 @@ TEST_F(Drops, AFileThatIsNoPictureKeepsTheLogoAndSavesItAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string le(uint32_t v, int bytes = 4) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xff);
+    return out;
+}
+
+// A 24-bit BMP header of the given info size (40 or 124) for w x h, its pixels right behind it.
+std::string bmpHeader(uint32_t infoSize, int w, int h) {
+    const uint32_t stride = (w * 3 + 3) / 4 * 4, pixelsAt = 14 + infoSize;
+    std::string info = le(infoSize) + le(w) + le(h) + le(1, 2) + le(24, 2) + le(0) + le(stride * h);
+    info.resize(infoSize, '\0');
+    return "BM" + le(pixelsAt + stride * h) + le(0) + le(pixelsAt) + info;
+}
+
+// A 4x4 grey TIFF whose one strip lies beyond the end of the file.
+std::string tiffWithStripPastTheEnd() {
+    std::string tiff = std::string("II*\0", 4) + le(8) + le(8, 2);
+    const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 8}, {259, 1}, {262, 1}, {273, 4096}, {278, 4}, {279, 16}};
+    for (const auto& tag : tags) tiff += le(tag[0], 2) + le(3, 2) + le(1) + le(tag[1]);
+    return tiff + le(0);
+}
+
+}  // namespace
+
+TEST_F(Drops, ADamagedPictureIsRefusedAndTheInstalledLogoStays) {
+    installScreensaverFor(kUser);
+    LoaderSession loader;
+    ASSERT_TRUE(loader.waitForErr("probe: setup"));
+    const std::string logo = picture("logo.png", 324, 110, kGreen);
+    ASSERT_TRUE(loader.drop({logo}, 900, 70));
+    ASSERT_TRUE(loader.waitForErr("probe: drop files 1 dropPosition 900 70 logo 162x55")) << loader.err();
+    const std::string installed = readFile(installedLogo());
+
+    struct Damaged {
+        const char* name;
+        std::string bytes;
+    };
+    const Damaged damaged[] = {
+        {"headers-only.bmp", bmpHeader(124, 162, 55)},
+        {"ten-of-110-rows.bmp", bmpHeader(40, 100, 110) + std::string(10 * 300, '\x40')},
+        {"strip-past-the-end.tif", tiffWithStripPastTheEnd()},
+        {"thirty-six-million-wide.ppm", "P6\n36305405 6\n255\n" + std::string(15, '\x80')},
+    };
+    int x = 901;
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.name);
+        const std::string path = files_ + "/" + d.name;
+        writeFile(path, d.bytes);
+        ASSERT_TRUE(loader.drop({path}, x, 70));
+        ASSERT_TRUE(loader.waitForErr("probe: drop files 1 dropPosition " + std::to_string(x++) + " 70 logo 162x55"))
+            << loader.err();
+        EXPECT_NE(loader.err().find("[ error ] ofImage: loadImage(): couldn't load image from \"" + path + "\"\n"),
+                  std::string::npos)
+            << loader.err();
+        EXPECT_EQ(readFile(installedLogo()), installed);
+    }
+    EXPECT_TRUE(loader.waitForPixel(893, 67, kGreen));
+}

@@ -2,36 +2,37 @@
 
 #include <FreeImage.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
 
-#include "image/BmpHeader.h"
+#include "image/BmpDecoder.h"
+#include "image/DecodeBudget.h"
 #include "image/PictureSize.h"
-#include "image/ReplaceFile.h"
+#include "image/PngChunks.h"
+#include "image/TiffDecoder.h"
+#include "ofReplaceFile.h"
 #include "ofLog.h"
 
 namespace kit::image {
 
 namespace {
 
-void forwardMessage(FREE_IMAGE_FORMAT fif, const char* message) {
-    const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
-    ofLogWarning("FreeImage") << (format ? format : "") << (format ? ": " : "") << (message ? message : "");
+// Messages of the decoders on this thread: a picture that drew one is not taken.
+thread_local unsigned decoderComplaints = 0;
+
+// libjpeg's note of stray bytes between markers costs no pixel; other viewers show such files.
+bool harmless(FREE_IMAGE_FORMAT fif, const char* message) {
+    return fif == FIF_JPEG && message && std::strstr(message, "extraneous bytes before marker");
 }
 
-// libtiff would write its warnings and errors straight to stderr, dozens for every TIFF that
-// loads well (FreeImage asks for tags that libtiff does not know). They are detail: a file that
-// fails gets the kit's own error line.
-void forwardTiffMessage(const char* module, const char* format, va_list args) {
-    if (ofGetLogLevel() > OF_LOG_VERBOSE) return;
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    ofLogVerbose("libtiff") << (module ? module : "") << (module ? ": " : "") << text;
+void forwardMessage(FREE_IMAGE_FORMAT fif, const char* message) {
+    if (!harmless(fif, message)) ++decoderComplaints;
+    const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
+    ofLogWarning("FreeImage") << (format ? format : "") << (format ? ": " : "") << (message ? message : "");
 }
 
 void initialise() {
@@ -39,8 +40,7 @@ void initialise() {
     std::call_once(once, [] {
         FreeImage_Initialise(FALSE);
         FreeImage_SetOutputMessage(forwardMessage);
-        TIFFSetWarningHandler(forwardTiffMessage);
-        TIFFSetErrorHandler(forwardTiffMessage);
+        routeLibtiffMessages();
     });
 }
 
@@ -126,29 +126,38 @@ void fromBitmap(FIBITMAP* dib, int channels, ofPixels& out) {
     }
 }
 
-// The picture as the library reads it: the file itself, or the kit's rewrite of it in memory.
-struct Source {
-    std::string path;
-    std::optional<std::string> bytes;
+// The formats decoded: each is sized from its header before it is decoded, and its reader has
+// held on damaged input. BMP and TIFF are read by the kit and libtiff, as FreeImage's readers of
+// them fail on damaged files; of its other readers some cannot be sized before decoding (DDS,
+// SGI, IFF, MNG, WBMP, XBM, JPEG 2000, PICT) and others crash on damaged files (PNM).
+bool decoded(FREE_IMAGE_FORMAT fif) {
+    return fif == FIF_PNG || fif == FIF_JPEG || fif == FIF_GIF || fif == FIF_TIFF || fif == FIF_BMP;
+}
 
-    FIBITMAP* load(FREE_IMAGE_FORMAT fif, int flags) const {
-        if (!bytes) return FreeImage_Load(fif, path.c_str(), flags);
-        FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes->data())),
-                                                static_cast<DWORD>(bytes->size()));
-        if (!memory) return nullptr;
-        FIBITMAP* dib = FreeImage_LoadFromMemory(fif, memory, flags);
-        FreeImage_CloseMemory(memory);
-        return dib;
+// Whether the decoded picture fits the budget, from the file's header alone.
+bool fitsBudget(FREE_IMAGE_FORMAT fif, const std::string& path, std::string& reason) {
+    if (fif == FIF_GIF) {
+        const auto layout = gifLayout(path);
+        return layout && withinBudget(layout->largest.width, layout->largest.height, 4, reason,
+                                      layout->notes * 2 * sizeof(std::size_t));  // vectors grow by doubling
     }
-};
+    if (fif == FIF_PNG && !pngChunksInside(path)) return false;
+    Bitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
+    if (!header.dib) return false;
+    const std::uint64_t bytesPerPixel = std::max(4u, (FreeImage_GetBPP(header.dib) + 7) / 8);
+    return withinBudget(FreeImage_GetWidth(header.dib), FreeImage_GetHeight(header.dib), bytesPerPixel, reason);
+}
 
-// Width and height from the file's header alone, where that can be had.
-std::optional<PictureSize> headerSize(FREE_IMAGE_FORMAT fif, const Source& source) {
-    if (fif == FIF_GIF) return gifSize(source.path);
-    if (!FreeImage_FIFSupportsNoPixels(fif)) return std::nullopt;
-    Bitmap header(source.load(fif, FIF_LOAD_NOPIXELS));
-    if (!header.dib) return std::nullopt;
-    return PictureSize{FreeImage_GetWidth(header.dib), FreeImage_GetHeight(header.dib)};
+bool decodeWithLibrary(FREE_IMAGE_FORMAT fif, const std::string& path, ofPixels& out) {
+    const unsigned complaints = decoderComplaints;
+    Bitmap loaded(FreeImage_Load(fif, path.c_str(), 0));
+    // A decoder that complained has given what it could, which is not the picture.
+    if (!loaded.dib || !FreeImage_HasPixels(loaded.dib) || decoderComplaints != complaints) return false;
+    int channels = 0;
+    Bitmap colour(toEightBitColour(loaded.dib, channels));
+    if (!colour.dib && !channels) return false;
+    fromBitmap(colour.dib ? colour.dib : loaded.dib, channels, out);
+    return out.isAllocated();
 }
 
 int jpegFlags(ofImageQualityType quality) {
@@ -177,29 +186,19 @@ bool decodeFile(const std::string& path, ofPixels& out, std::string& reason) {
         reason = "not a regular file";
         return false;
     }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxDecodedBytes) {
+        std::ostringstream text;
+        text << "a file of " << (info.st_size >> 20) << " MiB, more than the " << (kMaxDecodedBytes >> 20)
+             << " MiB allowed";
+        reason = text.str();
+        return false;
+    }
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(path.c_str());
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return false;
-    const Source source{path, fif == FIF_BMP ? classicBmpOf(path) : std::nullopt};
-
-    if (auto size = headerSize(fif, source)) {
-        const std::uint64_t bytes = size->width * size->height * 4;
-        if (bytes > kMaxDecodedBytes) {
-            std::ostringstream text;
-            text << size->width << "x" << size->height << " would decode to " << (bytes >> 20)
-                 << " MiB of pixels, more than the " << (kMaxDecodedBytes >> 20) << " MiB allowed";
-            reason = text.str();
-            return false;
-        }
-    }
-
-    Bitmap loaded(source.load(fif, 0));
-    if (!loaded.dib || !FreeImage_HasPixels(loaded.dib)) return false;
-    int channels = 0;
-    Bitmap colour(toEightBitColour(loaded.dib, channels));
-    if (!colour.dib && !channels) return false;
-    fromBitmap(colour.dib ? colour.dib : loaded.dib, channels, out);
-    return out.isAllocated();
+    if (!decoded(fif)) return false;
+    if (fif == FIF_BMP) return decodeBmp(path, out, reason);
+    if (fif == FIF_TIFF) return decodeTiff(path, out, reason);
+    return fitsBudget(fif, path, reason) && decodeWithLibrary(fif, path, out);
 }
 
 bool encodeFile(const ofPixels& pixels, const std::string& path, ofImageQualityType quality, std::string& reason) {
@@ -232,7 +231,7 @@ bool encodeFile(const ofPixels& pixels, const std::string& path, ofImageQualityT
     DWORD size = 0;
     bool ok = FreeImage_SaveToMemory(fif, dib.dib, encoded, flags) && FreeImage_AcquireMemory(encoded, &bytes, &size);
     if (!ok) reason = "the picture could not be encoded";
-    ok = ok && replaceFile(path, bytes, size, reason);
+    ok = ok && ofReplaceFile(path, bytes, size, reason);
     FreeImage_CloseMemory(encoded);
     return ok;
 }
