@@ -1,6 +1,7 @@
 #include "TestNetwork.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,14 +9,57 @@
 #include <gtest/gtest.h>
 
 #include "Spawn.h"
+#include "UserNamespace.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
 namespace testnet {
 
-bool isRoot() { return geteuid() == 0; }
+namespace {
+
+// Set for a test run again as root of a user namespace of its own (see runAsRootOfAUserNamespace).
+constexpr const char* kUserNamespaceRun = "ORVELLUM_TEST_USERNS";
+
+// ip netns keeps its namespaces and their /etc files in these.
+std::string privateNamespaceFolders() {
+    for (const char* folder : {"/run/netns", "/etc/netns"})
+        if (std::string error = testsupport::privateFolder(folder); !error.empty()) return error;
+    return run({"ip", "link", "set", "lo", "up"}) == 0 ? "" : "cannot set the loopback up";
+}
+
+}  // namespace
+
+std::string whyNoNamespaces() {
+    static const std::string why = []() -> std::string {
+        if (std::getenv(kUserNamespaceRun) != nullptr) {
+            unsetenv(kUserNamespaceRun);  // not for the programs the test starts
+            return privateNamespaceFolders();
+        }
+        // Root, or a run inside the namespaces that a test of this process made.
+        if (geteuid() == 0) return "";
+        if (std::string error = testsupport::becomeRoot(); !error.empty()) return error;
+        // ip netns returns to the network namespace it started in, which must then be owned by
+        // this user namespace: one of its own.
+        if (unshare(CLONE_NEWNET) != 0) return std::string("cannot make a network namespace: ") + std::strerror(errno);
+        return privateNamespaceFolders();
+    }();
+    return why;
+}
+
+bool runAsRootOfAUserNamespace() {
+    if (geteuid() == 0 || !testsupport::userNamespacesAllowed()) return false;
+    EXPECT_EQ(runTestAgain(currentTestName(), {"unshare", "--user", "--map-root-user", "--mount", "--net"},
+                           kUserNamespaceRun, "1"),
+              0)
+        << "the run as root of a user namespace failed";
+    return true;
+}
+
+bool isRoot() { return whyNoNamespaces().empty(); }
 
 int run(const std::vector<std::string>& argv) { return testsupport::runProgram(argv); }
 
