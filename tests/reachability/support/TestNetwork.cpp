@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace testnet {
 
@@ -74,6 +75,28 @@ bool all(std::initializer_list<std::vector<std::string>> commands) {
         }
     return true;
 }
+// What was wrong with the run that the report (GoogleTest's JSON) tells of, unless it ran the
+// one test named and that test ended without skipping: then empty.
+std::string ranExactlyOne(const std::string& report, const std::string& testName) {
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) return "wrote no report";
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const size_t ran = count("\"status\": \"RUN\"");
+    if (ran != 1) return "ran " + std::to_string(ran) + " cases, not one";
+    if (count("\"result\": \"SKIPPED\"") != 0) return "skipped";
+    if (count("\"result\": \"COMPLETED\"") != 1) return "did not complete";
+    const size_t dot = testName.find('.');
+    if (dot == std::string::npos || text.find("\"name\": \"" + testName.substr(0, dot) + "\"") == std::string::npos ||
+        text.find("\"name\": \"" + testName.substr(dot + 1) + "\"") == std::string::npos)
+        return "ran another case";
+    return "";
+}
+
 }  // namespace
 
 TestNetwork::TestNetwork(const std::string& tag, const std::vector<std::string>& mappedHosts, bool blackHoleResolver) {
@@ -143,12 +166,24 @@ int runTestAgain(const std::string& testName, const std::vector<std::string>& pr
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return -1;
     self[n] = 0;
+    const char* folder = std::getenv("TMPDIR");
+    std::string report = std::string(folder && *folder ? folder : "/tmp") + "/orvellum-rerun-XXXXXX";
+    const int fd = mkstemp(report.data());
+    if (fd < 0) return -1;
+    close(fd);
     std::vector<std::string> argv = prefix;
     argv.push_back(self);
     argv.push_back("--gtest_filter=" + testName);
+    argv.push_back("--gtest_output=json:" + report);
     setenv(variable.c_str(), value.c_str(), 1);
     int status = run(argv);
     unsetenv(variable.c_str());
+    const std::string ran = ranExactlyOne(report, testName);
+    unlink(report.c_str());
+    if (status == 0 && !ran.empty()) {
+        ADD_FAILURE() << "the run of " << testName << " again " << ran;
+        return -1;
+    }
     return status;
 }
 

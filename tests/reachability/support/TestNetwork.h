@@ -59,7 +59,9 @@ private:
 };
 
 // Runs the current test binary again with only the named test, prefix (such as "ip netns exec
-// NAME") before it and the variable set in its environment; gives its exit status.
+// NAME") before it and the variable set in its environment; gives its exit status. A run that
+// did not run exactly that one case to its end (no case matched, more than one, or it skipped)
+// adds a test failure saying so and gives -1.
 int runTestAgain(const std::string& testName, const std::vector<std::string>& prefix, const std::string& variable,
                  const std::string& value);
 
