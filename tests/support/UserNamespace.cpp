@@ -97,37 +97,28 @@ std::string mirrorFolder(const std::string& from, const std::string& into, const
 }
 
 std::string privateFolder(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        if (mkdir(path.c_str(), 0755) != 0 && errno != EACCES && errno != EROFS && errno != EPERM)
-            return failure("cannot make " + path);
-        if (stat(path.c_str(), &info) != 0) {
-            // The parent is not ours to change: show it through a mirror on a memory file system
-            // that also holds the folder.
-            const std::string parent = path.substr(0, path.rfind('/'));
-            const std::string name = path.substr(path.rfind('/') + 1);
-            const char* folder = std::getenv("TMPDIR");
-            std::string staging = std::string(folder && *folder ? folder : "/tmp") + "/orvellum-mirror-XXXXXX";
-            const char* stage = mkdtemp(staging.data());
-            if (parent.empty() || stage == nullptr) return failure("cannot make a folder for " + parent);
-            std::string error;
-            if (mount("tmpfs", stage, "tmpfs", 0, "mode=0755") != 0) {
-                error = failure("cannot mount a memory file system on " + std::string(stage));
-            } else {
-                error = mirrorFolder(parent, stage, name);
-                if (error.empty() && mkdir((std::string(stage) + "/" + name).c_str(), 0755) != 0)
-                    error = failure("cannot make " + path);
-                if (error.empty() && mount(stage, parent.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-                    error = failure("cannot show the mirror at " + parent);
-                umount2(stage, MNT_DETACH);
-            }
-            rmdir(stage);
-            if (!error.empty()) return error;
-        }
+    // Not a mount on the folder itself: when another process removes it (ip netns removes
+    // /etc/netns once it is empty), the kernel takes that mount away in every namespace. The
+    // parent is shown through a mirror on a memory file system that holds a folder of its own.
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "not a folder inside another: " + path;
+    const std::string parent = path.substr(0, slash), name = path.substr(slash + 1);
+    const char* folder = std::getenv("TMPDIR");
+    std::string staging = std::string(folder && *folder ? folder : "/tmp") + "/orvellum-mirror-XXXXXX";
+    const char* stage = mkdtemp(staging.data());
+    if (stage == nullptr) return failure("cannot make a folder for the mirror of " + parent);
+    std::string error;
+    if (mount("tmpfs", stage, "tmpfs", 0, "mode=0755") != 0) {
+        error = failure("cannot mount a memory file system on " + staging);
+    } else {
+        error = mirrorFolder(parent, stage, name);
+        if (error.empty() && mkdir((staging + "/" + name).c_str(), 0755) != 0) error = failure("cannot make " + path);
+        if (error.empty() && mount(stage, parent.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            error = failure("cannot show the mirror at " + parent);
+        umount2(stage, MNT_DETACH);
     }
-    if (mount("tmpfs", path.c_str(), "tmpfs", 0, "mode=0755") != 0)
-        return failure("cannot mount a memory file system on " + path);
-    return std::string();
+    rmdir(stage);
+    return error;
 }
 
 }  // namespace testsupport

@@ -22,9 +22,9 @@ std::string becomeRoot();
 // folders and files over empty ones of the same name, symbolic links copied.
 std::string mirrorFolder(const std::string& from, const std::string& into, const std::string& skip);
 
-// Gives the folder `path` (made if missing) an empty, writable content of its own in this mount
-// namespace; where its parent holds no such folder, the parent is shown through a mirror that
-// holds one. Empty on success, else why not.
+// Gives the folder `path` an empty, writable content of its own in this mount namespace: its
+// parent is shown through a mirror that holds a new folder in its place. Empty on success, else
+// why not.
 std::string privateFolder(const std::string& path);
 
 }  // namespace testsupport
