@@ -42,9 +42,12 @@ function(orvellum_add_gtest name)
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   set(text "if(${name}_CASES)\n  set_tests_properties(\${${name}_CASES} PROPERTIES${properties})\n")
+  set(root_labels ${labels} root)
   foreach(case IN LISTS T_ROOT_CASES)
-    # A root case that was renamed away fails the run here, before it could go unlabelled.
-    string(APPEND text "  set_tests_properties([==[${name}.${case}]==] PROPERTIES LABELS [==[${labels};root]==])\n")
+    # A root case that was renamed away stops ctest here, before it could go unlabelled.
+    string(APPEND text "  list(FIND ${name}_CASES [==[${name}.${case}]==] at)\n  if(at EQUAL -1)\n"
+                       "    message(FATAL_ERROR [==[no case ${name}.${case} to label root]==])\n  endif()\n"
+                       "  set_tests_properties([==[${name}.${case}]==] PROPERTIES LABELS [==[${root_labels}]==])\n")
   endforeach()
   string(APPEND text "endif()\n")
   file(WRITE ${file} "${text}")
