@@ -1,9 +1,11 @@
-# orvellum_add_gtest(TARGET [DISPLAY] [ROOT] [TIMEOUT seconds] SOURCES ... LIBS ...)
+# orvellum_add_gtest(TARGET [DISPLAY] [TIMEOUT seconds] [ROOT_CASES Suite.Case ...] SOURCES ... LIBS ...)
 #   Each case of the binary is a CTest entry of its own ("TARGET.Suite.Case"), run in a process
 #   of its own with HOME and the XDG folders in a temporary folder (tests/run-isolated).
 #   DISPLAY: each case runs under an Xvfb of its own (label "display").
-#   ROOT:    the binary holds cases that need root (label "root"); without root those cases
-#            skip themselves, saying why, and ctest lists them as skipped.
+#   ROOT_CASES: the cases that need root itself (label "root"), such as those that act as
+#            another user; without root they skip themselves, saying why, and ctest lists them
+#            as skipped. Cases that need root only over mounts or network namespaces of their own
+#            are not among them: without root they run in a user namespace.
 #   TIMEOUT: seconds per case (600 unless given).
 # tests/run-suite runs them all; in CI it fails on a skipped case.
 find_package(GTest REQUIRED)
@@ -13,7 +15,7 @@ include(GoogleTest)
 set(ORVELLUM_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/run-isolated)
 
 function(orvellum_add_gtest name)
-  cmake_parse_arguments(T "DISPLAY;ROOT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ROOT_CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
@@ -25,9 +27,6 @@ function(orvellum_add_gtest name)
   if(T_DISPLAY)
     set(mode display)
     list(APPEND labels display)
-  endif()
-  if(T_ROOT)
-    list(APPEND labels root)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
@@ -42,6 +41,15 @@ function(orvellum_add_gtest name)
     string(APPEND properties " LABELS [==[${labels}]==]")
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
-  file(WRITE ${file} "if(${name}_CASES)\n  set_tests_properties(\${${name}_CASES} PROPERTIES${properties})\nendif()\n")
+  set(text "if(${name}_CASES)\n  set_tests_properties(\${${name}_CASES} PROPERTIES${properties})\n")
+  set(root_labels ${labels} root)
+  foreach(case IN LISTS T_ROOT_CASES)
+    # A root case that was renamed away stops ctest here, before it could go unlabelled.
+    string(APPEND text "  list(FIND ${name}_CASES [==[${name}.${case}]==] at)\n  if(at EQUAL -1)\n"
+                       "    message(FATAL_ERROR [==[no case ${name}.${case} to label root]==])\n  endif()\n"
+                       "  set_tests_properties([==[${name}.${case}]==] PROPERTIES LABELS [==[${root_labels}]==])\n")
+  endforeach()
+  string(APPEND text "endif()\n")
+  file(WRITE ${file} "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

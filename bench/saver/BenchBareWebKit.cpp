@@ -35,10 +35,8 @@ int main(int argc, char** argv) {
     g_unix_signal_add(SIGTERM, onSignal, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
+    // WebKit's default settings, which the platform layer keeps too.
     GtkWidget* view = webkit_web_view_new();
-    // As the platform layer sets it: GL under a virtual display only costs start-up time.
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);

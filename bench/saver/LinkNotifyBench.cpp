@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,22 +72,29 @@ void pump(double seconds) {
 struct Stats {
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
-    double median() {
+    // None without a sample: an empty sample has no time.
+    std::optional<double> median() const {
+        if (ms.empty()) return std::nullopt;
         auto v = ms;
         std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
+        return v[v.size() / 2];
     }
-    double mean() {
+    std::optional<double> mean() const {
+        if (ms.empty()) return std::nullopt;
         double s = 0;
         for (double v : ms) s += v;
-        return ms.empty() ? 0 : s / ms.size();
+        return s / ms.size();
     }
 };
 
-struct Result {
+// One direction of the change (down, or up): the answers it got and the changes that got none.
+struct Direction {
     Stats ours, theirs;
-    Stats oursDown, oursUp, theirsDown, theirsUp;
-    int missedOurs = 0, missedGio = 0;
+    int changes = 0, missedOurs = 0, missedGio = 0;
+};
+
+struct Result {
+    Direction down, up;
 };
 
 // Flips the link `changes` times; each change waits up to 3 s for both correct answers.
@@ -110,20 +118,16 @@ bool measure(const std::vector<std::string>& prefix, const std::string& link, in
         }
         {
             std::lock_guard<std::mutex> g(mutex);
-            const double ours = std::chrono::duration<double, std::milli>(monitorAt - t0).count();
-            const double theirs = std::chrono::duration<double, std::milli>(gioAt - t0).count();
-            if (monitorSeen) {
-                result.ours.add(ours);
-                (up ? result.oursUp : result.oursDown).add(ours);
-            } else {
-                ++result.missedOurs;
-            }
-            if (gioSeen) {
-                result.theirs.add(theirs);
-                (up ? result.theirsUp : result.theirsDown).add(theirs);
-            } else {
-                ++result.missedGio;
-            }
+            Direction& d = up ? result.up : result.down;
+            ++d.changes;
+            if (monitorSeen)
+                d.ours.add(std::chrono::duration<double, std::milli>(monitorAt - t0).count());
+            else
+                ++d.missedOurs;
+            if (gioSeen)
+                d.theirs.add(std::chrono::duration<double, std::milli>(gioAt - t0).count());
+            else
+                ++d.missedGio;
         }
         pump(0.4);  // let late signals of this change pass
     }
@@ -132,14 +136,27 @@ bool measure(const std::vector<std::string>& prefix, const std::string& link, in
     return true;
 }
 
-void print(const char* what, int changes, Result& r) {
+std::string describe(const Stats& stats, int missed, int changes) {
+    char line[128];
+    if (const auto median = stats.median())
+        std::snprintf(line, sizeof line, "median %7.1f  mean %7.1f  missed %2d of %d", *median, *stats.mean(), missed,
+                      changes);
+    else
+        std::snprintf(line, sizeof line, "no sample         missed %2d of %d", missed, changes);
+    return line;
+}
+
+void print(const char* name, const Direction& d) {
+    std::printf("  %-5s ReachabilityMonitor  %s\n", name, describe(d.ours, d.missedOurs, d.changes).c_str());
+    std::printf("  %-5s GNetworkMonitor      %s\n", name, describe(d.theirs, d.missedGio, d.changes).c_str());
+    const auto ours = d.ours.median(), theirs = d.theirs.median();
+    if (ours && theirs && *theirs > 0) std::printf("  %-5s ratio ours/GIO (median) %.2f\n", name, *ours / *theirs);
+}
+
+void print(const char* what, int changes, const Result& r) {
     std::printf("%s, %d changes (ms from just before `ip link set` to the first correct answer):\n", what, changes);
-    std::printf("  ReachabilityMonitor  median %7.1f  mean %7.1f  missed %2d  (down median %7.1f, up median %7.1f)\n",
-                r.ours.median(), r.ours.mean(), r.missedOurs, r.oursDown.median(), r.oursUp.median());
-    std::printf("  GNetworkMonitor      median %7.1f  mean %7.1f  missed %2d  (down median %7.1f, up median %7.1f)\n",
-                r.theirs.median(), r.theirs.mean(), r.missedGio, r.theirsDown.median(), r.theirsUp.median());
-    if (r.theirs.median() > 0 && r.ours.median() > 0)
-        std::printf("  ratio ours/GIO (median) %.2f\n", r.ours.median() / r.theirs.median());
+    print("down", r.down);
+    print("up", r.up);
 }
 
 }  // namespace
@@ -167,8 +184,8 @@ int main(int argc, char** argv) {
         monitor->isReachable();
         query.add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    std::printf("isReachable on the calling thread: median %.3f ms, mean %.3f ms over 200 calls\n", query.median(),
-                query.mean());
+    std::printf("isReachable on the calling thread: median %.3f ms, mean %.3f ms over 200 calls\n", *query.median(),
+                *query.mean());
 
     Result own;
     if (!measure({"ip"}, link, changes, own)) return 1;

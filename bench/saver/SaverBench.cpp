@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <glob.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -114,6 +115,13 @@ struct Result {
     double rssWebMb = 0;
 };
 
+bool hasRenderNode() {
+    glob_t found{};
+    const bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    globfree(&found);
+    return any;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -142,10 +150,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "saver-bench: no bundle at %s (or a blank in its path)\n", bundle.c_str());
         return 1;
     }
-    // The same WebKit settings for every candidate (those the platform layer sets for itself).
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // Every candidate gets the environment that saver-host as shipped gives itself (the platform
+    // layer: software rendering without a GPU render node, no sandbox for root); nothing more.
+    if (!hasRenderNode()) {
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    }
     if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
 
     if (soak)

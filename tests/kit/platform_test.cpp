@@ -19,6 +19,7 @@
 #include "CrashReporter.h"
 #include "ExecutablePath.h"
 #include "TempFolder.h"
+#include "UserNamespace.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +32,10 @@ TEST(ExecutablePath, IsTheRunningProgramOrAVisibleFailure) {
 
 // Without /proc (an empty one in a mount namespace of a child's own) the path cannot be told.
 TEST(ExecutablePath, IsNothingWithoutProc) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounts an empty /proc in a private mount namespace";
     const pid_t pid = fork();
     if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (!testsupport::becomeRoot().empty() || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("none", "/proc", "tmpfs", MS_RDONLY, "size=4k") != 0)
             _exit(2);
         _exit(!platform::mainExecutablePath() && !platform::mainExecutableFolder() ? 0 : 1);

@@ -21,6 +21,7 @@
 #include "loaderSession.h"
 #include "logoFolder.h"
 #include "logoImage.h"
+#include "UserNamespace.h"
 #include "usersSandbox.h"
 
 namespace fs = std::filesystem;
@@ -314,6 +315,11 @@ TEST_F(LogoFile, WithoutUserThePasswordDatabaseIsReadOncePerProcess) {
     umount2("/etc/passwd", MNT_DETACH);
 }
 
+// Saving as another user, and giving files to other users, takes root itself: a user namespace
+// maps no other user.
+#define SKIP_WITHOUT_OTHER_USERS() \
+    if (!testsupport::isRealRoot()) GTEST_SKIP() << "needs root: saves as another user"
+
 // A save that fails must leave the installed logo as it was: whatever the scratch folder then
 // holds is not the picture of this save. The loader's folder lies in the private /Users here,
 // where a second user can reach it too.
@@ -443,6 +449,7 @@ TEST_F(FailedSave, PipeAtTheScratchPathIsRefusedAtOnce) {
 }
 
 TEST_F(FailedSave, ReadOnlyScratchFileWithAnOlderPictureIsNotInstalled) {
+    SKIP_WITHOUT_OTHER_USERS();
     writeSolidPng(scratchFile(), 30, 30, Rgb{200, 0, 0});
     const std::string older = readFile(scratchFile());
     ASSERT_EQ(chown(scratch().c_str(), kSecondUid, kSecondUid), 0);
@@ -453,6 +460,7 @@ TEST_F(FailedSave, ReadOnlyScratchFileWithAnOlderPictureIsNotInstalled) {
 }
 
 TEST_F(FailedSave, AnotherUsersScratchFileIsNotInstalled) {
+    SKIP_WITHOUT_OTHER_USERS();
     writeSolidPng(scratchFile(), 60, 20, Rgb{0, 200, 0});
     const std::string theirs = readFile(scratchFile());
     ASSERT_EQ(chown(scratch().c_str(), kFirstUid, kFirstUid), 0);

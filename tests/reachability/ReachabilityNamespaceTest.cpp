@@ -129,7 +129,7 @@ std::shared_ptr<Reports> started(ReachabilityMonitor& monitor) {
 
 #define SKIP_UNLESS_ROOT()                                       \
     if (!testnet::isRoot() && testnet::childNamespace().empty()) \
-    GTEST_SKIP() << "needs root: creates network namespaces with ip netns"
+    GTEST_SKIP() << "cannot make network namespaces: " << testnet::whyNoNamespaces()
 
 }  // namespace
 

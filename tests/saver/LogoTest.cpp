@@ -104,7 +104,8 @@ TEST(TelvaViewLogo, OneApplicationLogsPathScriptAndResponse) {
     EXPECT_NE(lines[0].find("/Contents/Resources/public/images/logos/0.png"), std::string::npos);
     EXPECT_EQ(lines[0].find("//public"), std::string::npos);
     EXPECT_EQ(lines[1], expectedScript());
-    EXPECT_EQ(kScriptHead.size() + kScriptTail.size(), 64u);  // the 66-character format less its %@
+    // The script is a 66-character format whose %@ the URL replaces.
+    EXPECT_EQ(lines[1].size() - expectedUrlText().size(), 64u) << lines[1];
     EXPECT_EQ(lines[1].substr(lines[1].size() - 2), "; ");
     EXPECT_EQ(lines[2].rfind(" response : ", 0), 0u);
     // The folder "Jo O'Brien" cannot end the script's string: only the two quotes around the URL remain.

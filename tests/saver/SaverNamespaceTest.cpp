@@ -71,8 +71,11 @@ bool showsMagenta() {
            shot.countColour(testsupport::Rgb{255, 0, 255}, 0, 0, shot.width(), shot.height(), 40) > 3000;
 }
 
-#define SKIP_UNLESS_ROOT() \
-    if (!testnet::isRoot()) GTEST_SKIP() << "needs root: creates network namespaces with ip netns"
+// The process has threads (WebKit's) from the start: without root, the test runs again in a user
+// namespace.
+#define SKIP_UNLESS_ROOT()                            \
+    if (testnet::runAsRootOfAUserNamespace()) return; \
+    if (!testnet::isRoot()) GTEST_SKIP() << "cannot make network namespaces: " << testnet::whyNoNamespaces()
 
 }  // namespace
 

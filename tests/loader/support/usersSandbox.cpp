@@ -1,7 +1,7 @@
 #include "usersSandbox.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "UserNamespace.h"
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -19,66 +18,14 @@ bool entered = false;
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-std::string bindTopLevel(const std::string& root) {
-    DIR* top = opendir("/");
-    if (top == nullptr) {
-        return failure("cannot list /");
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(top)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && name != "Users") {
-            names.push_back(name);
-        }
-    }
-    closedir(top);
-    for (const std::string& name : names) {
-        const std::string from = "/" + name;
-        const std::string to = root + "/" + name;
-        struct stat info;
-        if (lstat(from.c_str(), &info) != 0) {
-            continue;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            char target[PATH_MAX];
-            const ssize_t length = readlink(from.c_str(), target, sizeof target - 1);
-            if (length < 0) {
-                return failure("cannot read the link " + from);
-            }
-            target[length] = '\0';
-            if (symlink(target, to.c_str()) != 0 && errno != EEXIST) {
-                return failure("cannot link " + to);
-            }
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            if (mkdir(to.c_str(), 0755) != 0 && errno != EEXIST) {
-                return failure("cannot make " + to);
-            }
-        } else if (S_ISREG(info.st_mode)) {
-            const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                return failure("cannot make " + to);
-            }
-            close(fd);
-        } else {
-            continue;
-        }
-        if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-            return failure("cannot bind " + from);
-        }
-    }
-    return std::string();
-}
-
 }  // namespace
 
 std::string enterUsersSandbox() {
     if (entered) {
         return std::string();
     }
-    if (geteuid() != 0) {
-        return "needs root for a private mount namespace";
+    if (std::string error = testsupport::becomeRoot(); !error.empty()) {
+        return error;
     }
     const char* tmp = std::getenv("ORVELLUM_TEST_TMP");
     if (tmp == nullptr || *tmp == '\0') {
@@ -99,7 +46,7 @@ std::string enterUsersSandbox() {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return failure("cannot make the mounts private");
     }
-    if (std::string error = bindTopLevel(root); !error.empty()) {
+    if (std::string error = testsupport::mirrorFolder("/", root, "Users"); !error.empty()) {
         return error;
     }
     const std::string users = root + "/Users";

@@ -7,6 +7,7 @@
 // can be made and removed freely. The view is a new mount namespace whose root is a folder
 // inside the test's temporary folder, with each top-level entry of the real root bound into it;
 // nothing changes outside the namespace, and it ends with the last process in it.
-// Needs root and ORVELLUM_TEST_TMP. Returns an empty text on success, else why it could not.
+// Without root, the process first becomes root of a user namespace of its own (see
+// testsupport::becomeRoot). Needs ORVELLUM_TEST_TMP. Returns an empty text on success, else why it could not.
 // Calling it again after success does nothing.
 std::string enterUsersSandbox();

@@ -1,6 +1,7 @@
 #include "TestNetwork.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,14 +9,58 @@
 #include <gtest/gtest.h>
 
 #include "Spawn.h"
+#include "UserNamespace.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace testnet {
 
-bool isRoot() { return geteuid() == 0; }
+namespace {
+
+// Set for a test run again as root of a user namespace of its own (see runAsRootOfAUserNamespace).
+constexpr const char* kUserNamespaceRun = "ORVELLUM_TEST_USERNS";
+
+// ip netns keeps its namespaces and their /etc files in these.
+std::string privateNamespaceFolders() {
+    for (const char* folder : {"/run/netns", "/etc/netns"})
+        if (std::string error = testsupport::privateFolder(folder); !error.empty()) return error;
+    return run({"ip", "link", "set", "lo", "up"}) == 0 ? "" : "cannot set the loopback up";
+}
+
+}  // namespace
+
+std::string whyNoNamespaces() {
+    static const std::string why = []() -> std::string {
+        if (std::getenv(kUserNamespaceRun) != nullptr) {
+            unsetenv(kUserNamespaceRun);  // not for the programs the test starts
+            return privateNamespaceFolders();
+        }
+        // Root, or a run inside the namespaces that a test of this process made.
+        if (geteuid() == 0) return "";
+        if (std::string error = testsupport::becomeRoot(); !error.empty()) return error;
+        // ip netns returns to the network namespace it started in, which must then be owned by
+        // this user namespace: one of its own.
+        if (unshare(CLONE_NEWNET) != 0) return std::string("cannot make a network namespace: ") + std::strerror(errno);
+        return privateNamespaceFolders();
+    }();
+    return why;
+}
+
+bool runAsRootOfAUserNamespace() {
+    if (geteuid() == 0 || !testsupport::userNamespacesAllowed()) return false;
+    EXPECT_EQ(runTestAgain(currentTestName(), {"unshare", "--user", "--map-root-user", "--mount", "--net"},
+                           kUserNamespaceRun, "1"),
+              0)
+        << "the run as root of a user namespace failed";
+    return true;
+}
+
+bool isRoot() { return whyNoNamespaces().empty(); }
 
 int run(const std::vector<std::string>& argv) { return testsupport::runProgram(argv); }
 
@@ -30,6 +75,28 @@ bool all(std::initializer_list<std::vector<std::string>> commands) {
         }
     return true;
 }
+// What was wrong with the run that the report (GoogleTest's JSON) tells of, unless it ran the
+// one test named and that test ended without skipping: then empty.
+std::string ranExactlyOne(const std::string& report, const std::string& testName) {
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) return "wrote no report";
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const size_t ran = count("\"status\": \"RUN\"");
+    if (ran != 1) return "ran " + std::to_string(ran) + " cases, not one";
+    if (count("\"result\": \"SKIPPED\"") != 0) return "skipped";
+    if (count("\"result\": \"COMPLETED\"") != 1) return "did not complete";
+    const size_t dot = testName.find('.');
+    if (dot == std::string::npos || text.find("\"name\": \"" + testName.substr(0, dot) + "\"") == std::string::npos ||
+        text.find("\"name\": \"" + testName.substr(dot + 1) + "\"") == std::string::npos)
+        return "ran another case";
+    return "";
+}
+
 }  // namespace
 
 TestNetwork::TestNetwork(const std::string& tag, const std::vector<std::string>& mappedHosts, bool blackHoleResolver) {
@@ -99,12 +166,24 @@ int runTestAgain(const std::string& testName, const std::vector<std::string>& pr
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return -1;
     self[n] = 0;
+    const char* folder = std::getenv("TMPDIR");
+    std::string report = std::string(folder && *folder ? folder : "/tmp") + "/orvellum-rerun-XXXXXX";
+    const int fd = mkstemp(report.data());
+    if (fd < 0) return -1;
+    close(fd);
     std::vector<std::string> argv = prefix;
     argv.push_back(self);
     argv.push_back("--gtest_filter=" + testName);
+    argv.push_back("--gtest_output=json:" + report);
     setenv(variable.c_str(), value.c_str(), 1);
     int status = run(argv);
     unsetenv(variable.c_str());
+    const std::string ran = ranExactlyOne(report, testName);
+    unlink(report.c_str());
+    if (status == 0 && !ran.empty()) {
+        ADD_FAILURE() << "the run of " << testName << " again " << ran;
+        return -1;
+    }
     return status;
 }
 

@@ -11,7 +11,19 @@ constexpr const char* kClientAddress = "10.213.7.1";
 constexpr const char* kPeerAddress = "10.213.7.2";
 constexpr const char* kClientLink = "orv0";
 
+// True when this process may make network namespaces: it is root, or (done here, once, on the
+// first call) it became root of a user namespace of its own, with /run/netns and /etc/netns
+// private to it. Call it before the process starts a thread.
 bool isRoot();
+
+// Why this process may not make network namespaces; empty when it may (see isRoot).
+std::string whyNoNamespaces();
+
+// For a test whose process has threads from the start (a user namespace takes a process of one
+// thread): without root, runs the current test again as root of a user namespace of its own,
+// records its result and gives true; the test then ends. Gives false where the test goes on: as
+// root, inside that run, or where the kernel gives no user namespaces (isRoot then says no).
+bool runAsRootOfAUserNamespace();
 
 // Runs a program (no shell) and gives its exit status, -1 when it could not run.
 int run(const std::vector<std::string>& argv);
@@ -47,7 +59,9 @@ private:
 };
 
 // Runs the current test binary again with only the named test, prefix (such as "ip netns exec
-// NAME") before it and the variable set in its environment; gives its exit status.
+// NAME") before it and the variable set in its environment; gives its exit status. A run that
+// did not run exactly that one case to its end (no case matched, more than one, or it skipped)
+// adds a test failure saying so and gives -1.
 int runTestAgain(const std::string& testName, const std::vector<std::string>& prefix, const std::string& variable,
                  const std::string& value);
 
