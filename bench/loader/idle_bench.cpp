@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "usersSandbox.h"
 
 namespace {
@@ -50,12 +50,12 @@ int main() {
     if (installed) {
         installScreensaverFor(user);
     }
-    LoaderSession::Options options;
-    options.program = LoaderSession::Program::Loader;
+    LoaderUnderTest::Options options;
+    options.program = LoaderUnderTest::Program::Loader;
     options.user = user;
     double loaderShare = 0;
     {
-        LoaderSession loader(options);
+        LoaderUnderTest loader(options);
         loaderShare = idleShare(loader.pid());
     }
 

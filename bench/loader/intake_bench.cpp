@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "ofImage.h"
 #include "usersSandbox.h"
 
@@ -93,10 +93,10 @@ int main() {
     writeTestPicture(inputs[1].a, 4000, 3000, 1);
     writeTestPicture(inputs[1].b, 4000, 3000, 2);
 
-    LoaderSession::Options options;
-    options.program = LoaderSession::Program::Loader;
+    LoaderUnderTest::Options options;
+    options.program = LoaderUnderTest::Program::Loader;
     options.user = user;
-    LoaderSession loader(options);
+    LoaderUnderTest loader(options);
     // The loop runs once the background shows.
     loader.waitForPixel(500, 600,
                         pictureColourAt(std::string(ORVELLUM_DIST_DIR) +

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "ownNamespaces.h"
 #include "usersSandbox.h"
 

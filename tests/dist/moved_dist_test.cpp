@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "Spawn.h"
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "SystemLogLines.h"
 #include "ownNamespaces.h"
 #include "usersSandbox.h"

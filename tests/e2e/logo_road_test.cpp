@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "usersSandbox.h"
 
 namespace fs = std::filesystem;
@@ -93,10 +93,10 @@ protected:
 };
 
 TEST_F(LogoRoad, ADroppedPictureShowsAtThePagesNextLoadAndARemovedOneGoes) {
-    LoaderSession::Options options;
-    options.program = LoaderSession::Program::Loader;
+    LoaderUnderTest::Options options;
+    options.program = LoaderUnderTest::Program::Loader;
     options.user = kUser;
-    LoaderSession loader(options);
+    LoaderUnderTest loader(options);
     // The loop runs once the background shows.
     ASSERT_TRUE(loader.waitForPixel(
         500, 600,

@@ -29,7 +29,7 @@ protected:
 
     // Sends the signal once the loop runs (and the kit's signal handlers are in place); how the
     // loader then ended (never exited, by no signal, when it did not end in time).
-    static ExitStatus endAfter(LoaderSession& loader, int signal) {
+    static ExitStatus endAfter(LoaderUnderTest& loader, int signal) {
         EXPECT_TRUE(loader.waitForPixel(500, 600, pictureColourAt(kBackground, 500, 600))) << loader.err();
         loader.signal(signal);
         return loader.waitForExit().value_or(ExitStatus{});
@@ -46,12 +46,12 @@ protected:
 };
 
 TEST_F(Abort, FromOutsideClosesTheWindowAndLeavesNoReport) {
-    for (const auto program : {LoaderSession::Program::Probe, LoaderSession::Program::Loader}) {
-        const bool probe = program == LoaderSession::Program::Probe;
+    for (const auto program : {LoaderUnderTest::Program::Probe, LoaderUnderTest::Program::Loader}) {
+        const bool probe = program == LoaderUnderTest::Program::Probe;
         SCOPED_TRACE(probe ? "probe" : "loader");
-        LoaderSession::Options options;
+        LoaderUnderTest::Options options;
         options.program = program;
-        LoaderSession loader(options);
+        LoaderUnderTest loader(options);
         const ExitStatus status = endAfter(loader, SIGABRT);
         EXPECT_TRUE(status.exited) << "signal " << status.signal;
         EXPECT_EQ(status.code, 0);
@@ -76,10 +76,10 @@ TEST_F(Abort, FromInsideLeavesAReportAndEndsAsACrash) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         fs::remove_all(reports_);
-        LoaderSession::Options options;
-        options.program = LoaderSession::Program::Loader;
+        LoaderUnderTest::Options options;
+        options.program = LoaderUnderTest::Program::Loader;
         options.extraEnvironment = {"LD_PRELOAD=" + kCrashOnSignal, std::string("ORVELLUM_TEST_CRASH=") + c.how};
-        LoaderSession loader(options);
+        LoaderUnderTest loader(options);
         const ExitStatus status = endAfter(loader, SIGUSR1);
         EXPECT_FALSE(status.exited) << "exit code " << status.code;
         EXPECT_EQ(status.signal, SIGABRT);

@@ -21,7 +21,7 @@ std::string loaderLines(const std::string& err) {
 
 // Keys typed before the dialog is ready to take them are lost, so each try is made again while
 // the dialog stays open; a try that went through closes it and prints the dialog's line.
-bool answerDialog(LoaderSession& loader, const std::function<void()>& keys) {
+bool answerDialog(LoaderUnderTest& loader, const std::function<void()>& keys) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!loader.focusWindowTitled(kTitle, Seconds(attempt == 0 ? 30 : 2))) {
             return loader.waitForOut("file path: ");
@@ -36,7 +36,7 @@ bool answerDialog(LoaderSession& loader, const std::function<void()>& keys) {
 
 TEST_F(Dialog, APickedPictureIsFittedShownAndInstalled) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const std::string wide = picture("wide.png", 324, 55, kBlue);
 
@@ -61,7 +61,7 @@ TEST_F(Dialog, ACancelPrintsThePrefixAloneAndChangesNothing) {
     installScreensaverFor(kUser);
     writeSolidPng(installedLogo(), 100, 40, kRed);
     const std::string before = readFile(installedLogo());
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup logo 100x40"));
 
     // The right button opens it too.

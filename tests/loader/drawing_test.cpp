@@ -34,7 +34,7 @@ Box boxOf(const Screenshot& shot, const std::function<bool(const Rgb&)>& match, 
 
 TEST_F(Drawing, LogosAreCentredOnTheDropArea) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     struct Case {
         int w, h;
@@ -66,7 +66,7 @@ TEST_F(Drawing, LogosAreCentredOnTheDropArea) {
 
 TEST_F(Drawing, RemoveButtonIsABlackSquareWithTheIconOverTheLogo) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     ASSERT_TRUE(loader.drop({picture("logo.png", 162, 55, kRed)}, 900, 70));
     loader.moveTo(500, 500);
@@ -129,7 +129,7 @@ TEST(Artwork, TheBackgroundsDashedFrameLiesOnTheDropAreasEdge) {
 
 TEST_F(Drawing, HoverPictureShowsWhileThePointerIsOverTheDropArea) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const Rgb hover = pictureColourAt(kHover, 38, 50);
     const Rgb plain = pictureColourAt(kBackground, 850, 90);
@@ -148,7 +148,7 @@ TEST_F(Drawing, HoverPictureShowsWhileThePointerIsOverTheDropArea) {
 }
 
 TEST_F(Drawing, NotInstalledShowsTheMessageCentredOnTheMiddleLine) {
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const auto white = [](const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
     Box box;
@@ -167,7 +167,7 @@ TEST_F(Drawing, NotInstalledShowsTheMessageCentredOnTheMiddleLine) {
 TEST_F(Drawing, SwitchesBetweenTheWidgetAndTheMessageAsTheLogoFolderComesAndGoes) {
     installScreensaverFor(kUser);
     writeSolidPng(installedLogo(), 162, 55, kGreen);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup logo 162x55"));
     loader.moveTo(900, 80);
     ASSERT_TRUE(loader.waitForErr("probe: moved 900 80 hovered 1"));

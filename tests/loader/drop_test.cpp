@@ -7,7 +7,7 @@ using Drops = LoaderTest;
 
 TEST_F(Drops, OnePictureInsideTheAreaIsFittedShownAndInstalled) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup logo 0x0")) << loader.err();
     const std::string wide = picture("wide.png", 324, 55, kRed);
 
@@ -31,7 +31,7 @@ TEST_F(Drops, OnePictureInsideTheAreaIsFittedShownAndInstalled) {
 
 TEST_F(Drops, OnTheEdgesOrOfTwoFilesAreIgnoredButTheDropPositionIsKept) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const std::string logo = picture("logo.png", 162, 55, kGreen);
 
@@ -54,7 +54,7 @@ TEST_F(Drops, OnTheEdgesOrOfTwoFilesAreIgnoredButTheDropPositionIsKept) {
 
 TEST_F(Drops, WhileNotInstalledNothingHappensAndTheDropPositionStays) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const std::string logo = picture("logo.png", 162, 55, kGreen);
     ASSERT_TRUE(loader.drop({logo}, 812, 70));
@@ -69,7 +69,7 @@ TEST_F(Drops, WhileNotInstalledNothingHappensAndTheDropPositionStays) {
 
 TEST_F(Drops, AFileThatIsNoPictureKeepsTheLogoAndSavesItAgain) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const std::string notes = files_ + "/notes.png";
     writeFile(notes, "not a picture at all\n");
@@ -124,7 +124,7 @@ std::string tiffWithStripPastTheEnd() {
 
 TEST_F(Drops, ADamagedPictureIsRefusedAndTheInstalledLogoStays) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const std::string logo = picture("logo.png", 324, 110, kGreen);
     ASSERT_TRUE(loader.drop({logo}, 900, 70));

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "PipeWatch.h"
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "logoFolder.h"
 #include "logoImage.h"
 #include "UserNamespace.h"

@@ -16,7 +16,7 @@ std::string moved(int x, int y, bool hovered) {
 
 TEST_F(Pointer, HoverFlagAndCursorFollowTheStrictEdgesAndTheLastRequest) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const CursorPicture before = currentCursor();
 
@@ -71,7 +71,7 @@ TEST_F(Pointer, HoverFlagAndCursorFollowTheStrictEdgesAndTheLastRequest) {
 
 TEST_F(Pointer, RemoveButtonTakesAnyButtonWithOrWithoutALogo) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     ASSERT_TRUE(loader.drop({picture("logo.png", 162, 55, kRed)}, 900, 70));
     ASSERT_TRUE(loader.waitForErr("logo 162x55"));
@@ -105,7 +105,7 @@ TEST_F(Pointer, RemoveButtonTakesAnyButtonWithOrWithoutALogo) {
 
 TEST_F(Pointer, MotionWithAButtonHeldIsADragAndChangesNothing) {
     installScreensaverFor(kUser);
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const CursorPicture before = currentCursor();
     loader.moveTo(500, 500);
@@ -128,7 +128,7 @@ TEST_F(Pointer, MotionWithAButtonHeldIsADragAndChangesNothing) {
 }
 
 TEST_F(Pointer, NotInstalledMovesAndPressesDoNothing) {
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup"));
     const CursorPicture before = currentCursor();
     for (auto [x, y] : {std::pair{900, 80}, {500, 500}, {850, 170}}) {

@@ -35,12 +35,12 @@ TEST_F(Startup, ShowsTheFirstPngEntryOfTheLogoFolder) {
         for (const Entry& e : c.entries) {
             writeSolidPng(logoFolder() + e.name, e.w, e.h, kYellow);
         }
-        LoaderSession loader;
+        LoaderUnderTest loader;
         ASSERT_TRUE(loader.waitForErr("probe: setup")) << loader.err();
         EXPECT_NE(loader.err().find(c.setupLine), std::string::npos) << loader.err();
     }
     // The big one reaches beyond the drop area, centred on it, under the remove button.
-    LoaderSession loader;
+    LoaderUnderTest loader;
     ASSERT_TRUE(loader.waitForErr("probe: setup logo 300x100"));
     EXPECT_TRUE(loader.waitForPixel(760, 67, kYellow));
     EXPECT_TRUE(loader.waitForPixel(893, 110, kYellow));
@@ -52,14 +52,14 @@ TEST_F(Startup, AnotherPngSurvivesARemovalAndIsShownAgainAtTheNextStart) {
     installScreensaverFor(kUser);
     writeSolidPng(logoFolder() + "a.png", 70, 30, kRed);
     {
-        LoaderSession loader;
+        LoaderUnderTest loader;
         ASSERT_TRUE(loader.waitForErr("probe: setup logo 70x30"));
         loader.moveTo(820, 50);
         loader.click(1);
         ASSERT_TRUE(loader.waitForErr("probe: pressed 820 50 button 0 logo 0x0"));
     }
     EXPECT_TRUE(std::filesystem::exists(logoFolder() + "a.png"));
-    LoaderSession again;
+    LoaderUnderTest again;
     EXPECT_TRUE(again.waitForErr("probe: setup logo 70x30"));
 }
 
@@ -68,7 +68,7 @@ TEST_F(Startup, LogoFolderStatesAtStart) {
         "listDir:() source directory does not exist: \"" + logoFolder().substr(0, logoFolder().size() - 1) + "\"";
     {
         // Missing: one error line, once, and the loader runs on.
-        LoaderSession loader;
+        LoaderUnderTest loader;
         ASSERT_TRUE(loader.waitForErr("probe: setup logo 0x0"));
         loader.moveTo(900, 80);
         ASSERT_TRUE(loader.waitForErr("probe: moved 900 80"));
@@ -78,14 +78,14 @@ TEST_F(Startup, LogoFolderStatesAtStart) {
     {
         // Empty: installed, nothing loaded, nothing logged.
         installScreensaverFor(kUser);
-        LoaderSession loader;
+        LoaderUnderTest loader;
         ASSERT_TRUE(loader.waitForErr("probe: setup logo 0x0"));
         EXPECT_EQ(loader.err().find("ofDirectory"), std::string::npos) << loader.err();
     }
     {
         // A damaged first entry: the kit says so and nothing is shown.
         writeFile(installedLogo(), "damaged");
-        LoaderSession loader;
+        LoaderUnderTest loader;
         ASSERT_TRUE(loader.waitForErr("probe: setup logo 0x0"));
         EXPECT_NE(loader.err().find("loadImage(): couldn't load image from \"" + installedLogo() + "\""),
                   std::string::npos)
@@ -96,7 +96,7 @@ TEST_F(Startup, LogoFolderStatesAtStart) {
         removeUsersFolder(kUser);
         std::filesystem::create_directories(logoFolder() + "..");
         writeFile(logoFolder().substr(0, logoFolder().size() - 1), "not a folder");
-        LoaderSession loader;
+        LoaderUnderTest loader;
         ASSERT_TRUE(loader.waitForErr("probe: setup logo 0x0"));
         const std::string logo = picture("logo.png", 50, 50, kGreen);
         ASSERT_TRUE(loader.drop({logo}, 900, 60));
@@ -108,10 +108,10 @@ TEST_F(Startup, LogoFolderStatesAtStart) {
 TEST_F(Startup, WithoutItsOwnFolderTheLoaderGoesOnFromTheRoot) {
     installScreensaverFor(kUser);
     writeSolidPng(installedLogo(), 100, 40, kRed);
-    LoaderSession::Options options;
+    LoaderUnderTest::Options options;
     // Without /proc the loader cannot tell where its executable is.
     options.launcher = {ORVELLUM_BINARY_DIR "/tests/tools/without-proc"};
-    LoaderSession loader(options);
+    LoaderUnderTest loader(options);
     // The widget is still made and the installed logo shown.
     ASSERT_TRUE(loader.waitForErr("probe: setup logo 100x40")) << loader.err();
     const std::string err = loader.err();
@@ -135,15 +135,15 @@ TEST_F(LifeCycle, EscapeClosingAndSigtermEndWithStatusZeroAfterOneDestruction) {
     installScreensaverFor(kUser);
     writeSolidPng(installedLogo(), 100, 40, kRed);
     const std::string logoBytes = readFile(installedLogo());
-    for (const auto program : {LoaderSession::Program::Probe, LoaderSession::Program::Loader}) {
+    for (const auto program : {LoaderUnderTest::Program::Probe, LoaderUnderTest::Program::Loader}) {
         for (const Way way : {Way::Escape, Way::Close, Way::Sigterm}) {
-            SCOPED_TRACE(std::string(program == LoaderSession::Program::Probe ? "probe " : "loader ") +
+            SCOPED_TRACE(std::string(program == LoaderUnderTest::Program::Probe ? "probe " : "loader ") +
                          (way == Way::Escape  ? "Escape"
                           : way == Way::Close ? "close"
                                               : "SIGTERM"));
-            LoaderSession::Options options;
+            LoaderUnderTest::Options options;
             options.program = program;
-            LoaderSession loader(options);
+            LoaderUnderTest loader(options);
             // The loop runs (and the kit's signal handlers are in place) once the background shows.
             ASSERT_TRUE(loader.waitForPixel(500, 600, pictureColourAt(kBackground, 500, 600)));
             switch (way) {
@@ -165,7 +165,7 @@ TEST_F(LifeCycle, EscapeClosingAndSigtermEndWithStatusZeroAfterOneDestruction) {
             ASSERT_TRUE(status.has_value());
             EXPECT_TRUE(status->exited);
             EXPECT_EQ(status->code, 0);
-            if (program == LoaderSession::Program::Probe) {
+            if (program == LoaderUnderTest::Program::Probe) {
                 EXPECT_NE(loader.err().find("probe: destroyed"), std::string::npos) << loader.err();
                 EXPECT_EQ(loader.err().find("probe: destroyed"), loader.err().rfind("probe: destroyed"));
             }

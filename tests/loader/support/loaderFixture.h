@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 #include "usersSandbox.h"
 
 // Tests that run the loader: each gets an empty /Users of its own (a private view of the file
@@ -29,7 +29,7 @@ protected:
 
     std::string logoFolder() const { return logoFolderOf(kUser); }
     std::string installedLogo() const { return logoFolder() + "0.png"; }
-    std::string copyLine(const LoaderSession& loader) const {
+    std::string copyLine(const LoaderUnderTest& loader) const {
         return "cp \"" + loader.scratchFile() + "\" \"" + logoFolder() + "\"\n";
     }
     // A one-colour PNG in this test's folder.

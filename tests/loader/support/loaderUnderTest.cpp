@@ -1,4 +1,4 @@
-#include "loaderSession.h"
+#include "loaderUnderTest.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -157,11 +157,11 @@ pid_t spawnProgram(const std::vector<std::string>& arguments, const std::vector<
     return pid;
 }
 
-LoaderSession::LoaderSession() : LoaderSession(Options{}) {}
+LoaderUnderTest::LoaderUnderTest() : LoaderUnderTest(Options{}) {}
 
-LoaderSession::LoaderSession(const Options& options) { start(options); }
+LoaderUnderTest::LoaderUnderTest(const Options& options) { start(options); }
 
-LoaderSession::~LoaderSession() {
+LoaderUnderTest::~LoaderUnderTest() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         int status;
@@ -169,9 +169,9 @@ LoaderSession::~LoaderSession() {
     }
 }
 
-void LoaderSession::start(const Options& options) {
-    static std::atomic<int> sessions{0};
-    folder_ = testFolder() + "/loader-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+void LoaderUnderTest::start(const Options& options) {
+    static std::atomic<int> started{0};
+    folder_ = testFolder() + "/loader-" + std::to_string(getpid()) + "-" + std::to_string(started++);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
 
@@ -202,7 +202,7 @@ void LoaderSession::start(const Options& options) {
     std::tie(originX_, originY_) = windowOrigin(window_);
 }
 
-unsigned long LoaderSession::findWindow(Seconds timeout, const std::string& title) const {
+unsigned long LoaderUnderTest::findWindow(Seconds timeout, const std::string& title) const {
     return title.empty() ? windowOfProcess(pid_, 1024, 768, timeout) : windowOfProcess(pid_, title, timeout);
 }
 
@@ -254,37 +254,37 @@ std::pair<int, int> windowOrigin(unsigned long window) {
     return {x, y};
 }
 
-std::string LoaderSession::out() const { return readFile(outPath_); }
-std::string LoaderSession::err() const { return readFile(errPath_); }
+std::string LoaderUnderTest::out() const { return readFile(outPath_); }
+std::string LoaderUnderTest::err() const { return readFile(errPath_); }
 
-bool LoaderSession::waitForErr(const std::string& text, int count, Seconds timeout) const {
+bool LoaderUnderTest::waitForErr(const std::string& text, int count, Seconds timeout) const {
     return eventually([&] { return countOf(err(), text) >= count; }, timeout);
 }
 
-bool LoaderSession::waitForOut(const std::string& text, int count, Seconds timeout) const {
+bool LoaderUnderTest::waitForOut(const std::string& text, int count, Seconds timeout) const {
     return eventually([&] { return countOf(out(), text) >= count; }, timeout);
 }
 
-void LoaderSession::moveTo(int x, int y) { movePointerOnScreen(originX_ + x, originY_ + y); }
+void LoaderUnderTest::moveTo(int x, int y) { movePointerOnScreen(originX_ + x, originY_ + y); }
 
-void LoaderSession::press(int button) {
+void LoaderUnderTest::press(int button) {
     XTestFakeButtonEvent(display(), static_cast<unsigned>(button), True, CurrentTime);
     XSync(display(), False);
 }
 
-void LoaderSession::release(int button) {
+void LoaderUnderTest::release(int button) {
     XTestFakeButtonEvent(display(), static_cast<unsigned>(button), False, CurrentTime);
     XSync(display(), False);
 }
 
 // Down and up in one go, as a quick tap: the release may come before the window has drawn again.
-void LoaderSession::key(const std::string& keys) {
+void LoaderUnderTest::key(const std::string& keys) {
     runProgram({"xdotool", "key", "--clearmodifiers", "--delay", "0", keys});
 }
 
-void LoaderSession::type(const std::string& text) { runProgram({"xdotool", "type", "--delay", "20", text}); }
+void LoaderUnderTest::type(const std::string& text) { runProgram({"xdotool", "type", "--delay", "20", text}); }
 
-bool LoaderSession::drop(const std::vector<std::string>& files, int x, int y) {
+bool LoaderUnderTest::drop(const std::vector<std::string>& files, int x, int y) {
     // The target finishes the drop after its handler ran, which on a busy machine can take a while.
     std::vector<std::string> arguments = {ORVELLUM_XDND_DROP_TOOL,
                                           "--window",
@@ -297,7 +297,7 @@ bool LoaderSession::drop(const std::vector<std::string>& files, int x, int y) {
     return runProgram(arguments) == 0;
 }
 
-void LoaderSession::closeWindow() {
+void LoaderUnderTest::closeWindow() {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window_;
@@ -309,7 +309,7 @@ void LoaderSession::closeWindow() {
     XFlush(display());
 }
 
-bool LoaderSession::focusWindowTitled(const std::string& title, Seconds timeout) {
+bool LoaderUnderTest::focusWindowTitled(const std::string& title, Seconds timeout) {
     const Window found = findWindow(timeout, title);
     if (found == 0) {
         return false;
@@ -320,15 +320,15 @@ bool LoaderSession::focusWindowTitled(const std::string& title, Seconds timeout)
     return true;
 }
 
-void LoaderSession::signal(int number) { ::kill(pid_, number); }
+void LoaderUnderTest::signal(int number) { ::kill(pid_, number); }
 
-Screenshot LoaderSession::grab() const { return grabScreen(originX_, originY_, 1024, 768); }
+Screenshot LoaderUnderTest::grab() const { return grabScreen(originX_, originY_, 1024, 768); }
 
-bool LoaderSession::waitForPixel(int x, int y, const Rgb& colour, Seconds timeout) const {
+bool LoaderUnderTest::waitForPixel(int x, int y, const Rgb& colour, Seconds timeout) const {
     return eventually([&] { return grab().at(x, y).near(colour); }, timeout);
 }
 
-std::optional<ExitStatus> LoaderSession::waitForExit(Seconds timeout) {
+std::optional<ExitStatus> LoaderUnderTest::waitForExit(Seconds timeout) {
     std::optional<ExitStatus> result;
     eventually(
         [&] {

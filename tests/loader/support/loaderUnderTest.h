@@ -55,7 +55,7 @@ struct ExitStatus {
 // Polls until the condition holds or the time is up.
 bool eventually(const std::function<bool()>& condition, Seconds timeout = kPatience);
 
-class LoaderSession {
+class LoaderUnderTest {
 public:
     enum class Program { Loader, Probe };
     struct Options {
@@ -69,11 +69,11 @@ public:
         int pointerX = 1200, pointerY = 1000;
     };
 
-    explicit LoaderSession(const Options& options);
-    LoaderSession();
-    ~LoaderSession();
-    LoaderSession(const LoaderSession&) = delete;
-    LoaderSession& operator=(const LoaderSession&) = delete;
+    explicit LoaderUnderTest(const Options& options);
+    LoaderUnderTest();
+    ~LoaderUnderTest();
+    LoaderUnderTest(const LoaderUnderTest&) = delete;
+    LoaderUnderTest& operator=(const LoaderUnderTest&) = delete;
 
     // The copied bundle's executable folder (the loader's appDir).
     const std::string& appDir() const { return appDir_; }
