@@ -251,7 +251,8 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
 // An attacker's remote page, from the logo address the view puts on it, tries every other local
 // file: the bundle's Info.plist, /etc/passwd, a file under the home folder, folder listings,
 // another file and a link in the logo folder, escaped and doubly escaped steps, queries and
-// fragments, frames, XHR, pictures and styles. Only the logo loads, in each spelling of its address.
+// fragments, frames, XHR, pictures and styles, and redirects from its server to local files. Only
+// the logo loads, in each spelling of its address.
 TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
     SKIP_UNLESS_ROOT();
     namespace fs = std::filesystem;
@@ -286,10 +287,11 @@ TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
                                             "logoRead", "logoLiteralRead", "logoEscapedRead",
                                             "logoXhr",  "childLogoRead",   "childFrame"};
     const std::vector<std::string> refusals = {
-        "infoPlist",  "infoPlistXhr",  "infoPlistFrame", "passwd",   "home",        "rootListing",      "folderListing",
-        "folderBare", "otherFile",     "otherPicture",   "link",     "encodedDots", "encodedBackslash", "backslash",
-        "nul",        "doubleEncoded", "query",          "fragment", "queryUp",     "markPicture",      "style",
-        "star",       "childInfoPlist"};
+        "infoPlist", "infoPlistXhr", "infoPlistFrame", "passwd", "home", "rootListing", "folderListing", "folderBare",
+        "otherFile", "otherPicture", "link", "encodedDots", "encodedBackslash", "backslash", "nul", "doubleEncoded",
+        "query", "fragment", "queryUp", "markPicture", "style", "star", "childInfoPlist",
+        // led there by a redirect
+        "redirectPlist", "redirectPlistXhr", "redirectStar", "redirectStarPicture", "redirectStarXhr"};
     ASSERT_TRUE(pollUntil(
         [&] {
             for (const auto* keys : {&loads, &refusals})
