@@ -251,7 +251,7 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
 // An attacker's remote page, from the logo address the view puts on it, tries every other local
 // file: the bundle's Info.plist, /etc/passwd, a file under the home folder, folder listings,
 // another file and a link in the logo folder, escaped and doubly escaped steps, queries and
-// fragments, frames, XHR, pictures and styles, and redirects from its server to local files. Only
+// fragments, frames, XHR, pictures, styles and workers, and redirects from its server. Only
 // the logo loads, in each spelling of its address.
 TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
     SKIP_UNLESS_ROOT();
@@ -259,7 +259,7 @@ TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
     const std::string fixtures = std::string(SAVER_TEST_FIXTURES);
     const std::string site = tmpFile("hostile-site");
     fs::create_directories(site);
-    for (const char* page : {"hostile/screensaver.html", "hostile/child.html", "remote/probes.js"})
+    for (const char* page : {"hostile/screensaver.html", "hostile/child.html", "hostile/worker.js", "remote/probes.js"})
         fs::copy_file(fixtures + "/" + page, site + "/" + fs::path(page).filename().string(),
                       fs::copy_options::overwrite_existing);
     const std::string secret = tmpFile("home/.ssh/id_rsa");
@@ -283,15 +283,17 @@ TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
                  tmpFile("host.log"));
     ASSERT_TRUE(host.started());
 
-    const std::vector<std::string> loads = {"logo",     "logoLiteral",     "logoEscaped",
-                                            "logoRead", "logoLiteralRead", "logoEscapedRead",
-                                            "logoXhr",  "childLogoRead",   "childFrame"};
+    const std::vector<std::string> loads = {
+        "logo",    "logoLiteral",   "logoEscaped", "logoRead",  "logoLiteralRead", "logoEscapedRead",
+        "logoXhr", "childLogoRead", "childFrame",  "workerLogo"};
     const std::vector<std::string> refusals = {
         "infoPlist", "infoPlistXhr", "infoPlistFrame", "passwd", "home", "rootListing", "folderListing", "folderBare",
         "otherFile", "otherPicture", "link", "encodedDots", "encodedBackslash", "backslash", "nul", "doubleEncoded",
         "query", "fragment", "queryUp", "markPicture", "style", "star", "childInfoPlist",
         // led there by a redirect
-        "redirectPlist", "redirectPlistXhr", "redirectStar", "redirectStarPicture", "redirectStarXhr"};
+        "redirectPlist", "redirectPlistXhr", "redirectStar", "redirectStarPicture", "redirectStarXhr",
+        // from a worker
+        "workerPlist", "workerStar", "workerImportStar"};
     ASSERT_TRUE(pollUntil(
         [&] {
             for (const auto* keys : {&loads, &refusals})
