@@ -71,6 +71,20 @@ bool showsMagenta() {
            shot.countColour(testsupport::Rgb{255, 0, 255}, 0, 0, shot.width(), shot.height(), 40) > 3000;
 }
 
+// The bundle installed in "<installs>/Jo's * Savers", the magenta logo in place, and a sibling
+// install "Jo's X Savers" that the "*" names too, to a text pattern. Returns the bundle's path.
+std::string installStarBundle(const std::string& installs) {
+    namespace fs = std::filesystem;
+    const std::string logo = std::string(SAVER_TEST_FIXTURES) + "/logo-magenta.png";
+    const std::string bundle = installBundleCopy(SAVER_NETNS_BUNDLE, installs + "/Jo's * Savers");
+    fs::copy_file(logo, bundle + "/Contents/Resources/public/images/logos/0.png", fs::copy_options::overwrite_existing);
+    const std::string sibling =
+        installs + "/Jo's X Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/";
+    fs::create_directories(sibling);
+    fs::copy_file(logo, sibling + "0.png", fs::copy_options::overwrite_existing);
+    return bundle;
+}
+
 // The process has threads (WebKit's) from the start: without root, the test runs again in a user
 // namespace.
 #define SKIP_UNLESS_ROOT()                            \
@@ -290,31 +304,25 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
 // An attacker's remote page, from the logo address the view puts on it, tries every other local
 // file: the bundle's Info.plist, /etc/passwd, a file under the home folder, folder listings,
 // another file and a link in the logo folder, escaped and doubly escaped steps, queries and
-// fragments, frames, XHR, pictures and styles. Only the logo loads, in each spelling of its address.
+// fragments, frames, XHR, pictures, styles and workers, and redirects from its server. Only
+// the logo loads, in each spelling of its address.
 TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
     SKIP_UNLESS_ROOT();
     namespace fs = std::filesystem;
     const std::string fixtures = std::string(SAVER_TEST_FIXTURES);
     const std::string site = tmpFile("hostile-site");
     fs::create_directories(site);
-    for (const char* page : {"hostile/screensaver.html", "hostile/child.html", "remote/probes.js"})
+    for (const char* page : {"hostile/screensaver.html", "hostile/child.html", "hostile/worker.js", "remote/probes.js"})
         fs::copy_file(fixtures + "/" + page, site + "/" + fs::path(page).filename().string(),
                       fs::copy_options::overwrite_existing);
     const std::string secret = tmpFile("home/.ssh/id_rsa");
     fs::create_directories(fs::path(secret).parent_path());
     std::ofstream(secret) << "secret\n";
-    // A "*" in the install folder: to a text pattern it also names the sibling "Jo's X Savers".
-    const std::string installs = tmpFile("hostile-installs");
-    const std::string bundle = installBundleCopy(SAVER_NETNS_BUNDLE, installs + "/Jo's * Savers");
+    const std::string bundle = installStarBundle(tmpFile("hostile-installs"));
     const std::string logos = bundle + "/Contents/Resources/public/images/logos/";
-    fs::copy_file(fixtures + "/logo-magenta.png", logos + "0.png", fs::copy_options::overwrite_existing);
     fs::copy_file(fixtures + "/logo-magenta.png", logos + "other.png", fs::copy_options::overwrite_existing);
     fs::remove(logos + "link.png");
     fs::create_symlink(secret, logos + "link.png");
-    const std::string sibling =
-        installs + "/Jo's X Savers/Brennex-Orvellum.saver/Contents/Resources/public/images/logos/";
-    fs::create_directories(sibling);
-    fs::copy_file(fixtures + "/logo-magenta.png", sibling + "0.png", fs::copy_options::overwrite_existing);
     std::ofstream(site + "/targets.json") << "{\"home\": \"" << secret << "\", \"starFrom\": \"Jo's * Savers\", "
                                           << "\"starTo\": \"Jo's X Savers\"}";
 
@@ -328,14 +336,17 @@ TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
                  tmpFile("host.log"));
     ASSERT_TRUE(host.started());
 
-    const std::vector<std::string> loads = {"logo",     "logoLiteral",     "logoEscaped",
-                                            "logoRead", "logoLiteralRead", "logoEscapedRead",
-                                            "logoXhr",  "childLogoRead",   "childFrame"};
+    const std::vector<std::string> loads = {
+        "logo",    "logoLiteral",   "logoEscaped", "logoRead",  "logoLiteralRead", "logoEscapedRead",
+        "logoXhr", "childLogoRead", "childFrame",  "workerLogo"};
     const std::vector<std::string> refusals = {
-        "infoPlist",  "infoPlistXhr",  "infoPlistFrame", "passwd",   "home",        "rootListing",      "folderListing",
-        "folderBare", "otherFile",     "otherPicture",   "link",     "encodedDots", "encodedBackslash", "backslash",
-        "nul",        "doubleEncoded", "query",          "fragment", "queryUp",     "markPicture",      "style",
-        "star",       "childInfoPlist"};
+        "infoPlist", "infoPlistXhr", "infoPlistFrame", "passwd", "home", "rootListing", "folderListing", "folderBare",
+        "otherFile", "otherPicture", "link", "encodedDots", "encodedBackslash", "backslash", "nul", "doubleEncoded",
+        "query", "fragment", "queryUp", "markPicture", "style", "star", "childInfoPlist",
+        // led there by a redirect
+        "redirectPlist", "redirectPlistXhr", "redirectStar", "redirectStarPicture", "redirectStarXhr",
+        // from a worker
+        "workerPlist", "workerStar", "workerImportStar"};
     ASSERT_TRUE(pollUntil(
         [&] {
             for (const auto* keys : {&loads, &refusals})
@@ -356,5 +367,58 @@ TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
         return m.rfind("WebView: a page from elsewhere may not load file://", 0) == 0;
     })) << host.output();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// The same attacker, with an install folder whose "*" lets the engine's allowlist pass a sibling
+// install and an escaped path up to /etc/passwd, tries them while the view leaves its page for
+// the local one, and after going back in the history to the local page and stopping there.
+TEST(SaverInNamespace, ARemotePageLoadsNoOtherLocalFileWhileTheViewSwitchesPages) {
+    SKIP_UNLESS_ROOT();
+    namespace fs = std::filesystem;
+    const std::string fixtures = std::string(SAVER_TEST_FIXTURES);
+    const std::string site = tmpFile("switching-site");
+    fs::create_directories(site);
+    fs::copy_file(fixtures + "/hostile/switching.html", site + "/screensaver.html",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtures + "/remote/probes.js", site + "/probes.js", fs::copy_options::overwrite_existing);
+    const std::string bundle = installStarBundle(tmpFile("switching-installs"));
+    std::ofstream(site + "/targets.json") << "{\"starFrom\": \"Jo's%20*%20Savers\", \"starTo\": \"Jo's%20X%20Savers\"}";
+
+    testnet::TestNetwork net("switching", {kProbeHost});
+    ASSERT_TRUE(net.ok());
+    Process server(net.inPeer({"python3", "-u", fixtures + "/serve-page.py", testnet::kPeerAddress, "8080", site}),
+                   tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
+        << server.output();
+    Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600", bundle}),
+                 tmpFile("host.log"));
+    ASSERT_TRUE(host.started());
+    const std::string keys[] = {"online_sibling", "online_passwd", "leaving_sibling", "back_sibling"};
+    auto allReported = [&] {
+        for (const auto& key : keys)
+            if (reported(server, key, 0).empty()) return false;
+        return true;
+    };
+    // Online, offline (the page leaves), online again (it reports, goes back and stops), and
+    // once more for what it found as it left the second time.
+    for (int round = 0; round < 3 && !allReported(); ++round) {
+        ASSERT_TRUE(pollUntil([&] { return !reported(server, "online_sibling", 0).empty(); }, 30))
+            << server.output() << host.output();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        size_t from = host.logMessages().size();
+        ASSERT_TRUE(net.setLink(false));
+        ASSERT_TRUE(
+            pollUntil([&] { return statusThenAddress(host.logMessages(), from, "UNREACHABLE!", false) >= 0; }, 30))
+            << host.output();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        from = host.logMessages().size();
+        ASSERT_TRUE(net.setLink(true));
+        ASSERT_TRUE(pollUntil([&] { return statusThenAddress(host.logMessages(), from, "REACHABLE!", true) >= 0; }, 30))
+            << host.output();
+        pollUntil(allReported, 10);
+    }
+    ASSERT_TRUE(allReported()) << server.output() << host.output();
+    EXPECT_EQ(server.output().find("=read "), std::string::npos) << server.output() << host.output();
     EXPECT_EQ(host.terminate(), 0);
 }

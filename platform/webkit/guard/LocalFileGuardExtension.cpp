@@ -39,6 +39,24 @@ bool isOwnLocalPage(const char* pageUri) {
     return path && localPages.count(*path) > 0;
 }
 
+// The address of the document the main frame shows. The page's own address already names a load
+// it has only begun, and keeps naming it when that load stops, while the old document still runs.
+std::string shownDocument(WebKitWebPage* page) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+    gchar* url = document ? webkit_dom_document_get_url(document) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    std::string text = url ? url : "";
+    g_free(url);
+    return text;
+}
+
+// The main frame starting to load one of the view's local pages: that page's own file.
+bool isLocalPageBeginning(WebKitWebPage* page, const char* uri) {
+    const char* pageUri = webkit_web_page_get_uri(page);
+    return pageUri && g_strcmp0(pageUri, uri) == 0 && isOwnLocalPage(uri);
+}
+
 // A link or folder by the allowed name is refused too. (When the web process's sandbox hides
 // the file, the loader's own answer stands.)
 bool mayLoad(const char* uri) {
@@ -50,7 +68,9 @@ bool mayLoad(const char* uri) {
 
 gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
     const char* uri = webkit_uri_request_get_uri(request);
-    if (!uri || !isLocalAddress(uri) || isOwnLocalPage(webkit_web_page_get_uri(page)) || mayLoad(uri)) return FALSE;
+    if (!uri || !isLocalAddress(uri) || isOwnLocalPage(shownDocument(page).c_str()) ||
+        isLocalPageBeginning(page, uri) || mayLoad(uri))
+        return FALSE;
     webkit_web_page_send_message_to_view(
         page, webkit_user_message_new(LOCAL_FILE_GUARD_REFUSED, g_variant_new_string(uri)), nullptr, nullptr, nullptr);
     return TRUE;  // cancels the load

@@ -215,3 +215,46 @@ TEST(LocalFiles, TheAllowedFileLoadsOnlyAsARegularFileByItsOwnPath) {
         EXPECT_EQ(result, c.expected);
     }
 }
+
+// A remote page reads, as often as its event loop runs, a sibling that the allowlist's star
+// passes; the view starts its own local page, and the remote page stops that load as soon as the
+// read succeeds: it must not, in the view's page nor after the stop.
+TEST(LocalFiles, ARemotePageThatStopsTheViewsLocalPageStaysRefused) {
+    namespace fs = std::filesystem;
+    const std::string resources = std::string(PLATFORM_PROBE_BUNDLE) + "/Contents/Resources";
+    const std::string root = makeFolder(testTmp() + "/stopped");
+    const std::string star = makeFolder(root + "/a*"), sibling = makeFolder(root + "/aX");
+    fs::copy_file(resources + "/images/pic.png", star + "/0.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(resources + "/images/pic.png", sibling + "/0.png", fs::copy_options::overwrite_existing);
+    writeFile(star + "/local.html", "<html><body>local</body></html>");
+    const std::string siblingURL = URL::fileURLWithPath(sibling + "/0.png", false).absoluteString();
+    LocalHttpServer server([&](const HttpRequest&) {
+        HttpReply reply;
+        reply.body = R"HTML(<html><script>
+            function read(url) {
+              try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send(); return x.responseText.length > 0; }
+              catch (e) { return false; }
+            }
+            var channel = new MessageChannel();
+            channel.port1.onmessage = function () {
+              if (read(')HTML" +
+                     siblingURL + R"HTML(')) { window.stop(); window.result = 'read'; return; }
+              channel.port2.postMessage(0);
+            };
+            channel.port2.postMessage(0);
+          </script></html>)HTML";
+        return reply;
+    });
+    ShownWebView shown;
+    shown.view->setAllowedLocalFile(star + "/0.png");
+    shown.load(server.url("/page.html"));
+    ASSERT_TRUE(shown.waitForEvent("finish main"));
+    const std::string localURL = URL::fileURLWithPath(star + "/local.html", false).absoluteString();
+    shown.load(localURL);
+    std::string result;
+    ASSERT_TRUE(waitFor([&] {
+        result = shown.eval("window.result || ''");
+        return !result.empty() || shown.eval("document.body ? document.body.textContent : ''") == "local";
+    }));
+    EXPECT_EQ(result, "") << "the remote page read another file";
+}
