@@ -52,6 +52,8 @@ struct WebView::Impl {
     // The state of a new main-frame load, ours or one the page started.
     void beginLoad();
     void startLoad(const URLRequest& request);
+    // A load of this very request has been asked for and has not committed or failed yet.
+    bool isUnderWay(const URLRequest& request) const;
     void armTimeout();
     void cancelTimeout();
     void onLoadChanged(WebKitLoadEvent event);

@@ -90,7 +90,20 @@ void WebView::Impl::beginLoad() {
     forgetMainResource();
 }
 
+bool WebView::Impl::isUnderWay(const URLRequest& request) const {
+    return loading && !committed && !failed && lastRequest &&
+           lastRequest->url().absoluteString() == request.url().absoluteString() &&
+           lastRequest->cachePolicy() == request.cachePolicy() &&
+           lastRequest->timeoutInterval() == request.timeoutInterval();
+}
+
 void WebView::Impl::startLoad(const URLRequest& request) {
+    // WebKitGTK may lose a navigation that replaces one to the same address before it has begun:
+    // the network process opens a connection for each and sends the request on neither.
+    if (isUnderWay(request)) {
+        if (traceEnabled()) trace("WebView.loadAlreadyUnderWay " + request.url().absoluteString());
+        return;
+    }
     lastRequest = request;
     // A local page of the view's own choosing loads its scripts, styles and pictures.
     if (request.url().isFileURL()) {

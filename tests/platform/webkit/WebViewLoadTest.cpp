@@ -214,6 +214,33 @@ TEST(WebViewLoad, ANewRequestReplacesALoadInProgress) {
     }
 }
 
+// A screen saver asks for its page when it starts and again when the first reachability report
+// says the same: the second request must not replace the first before it has begun, or WebKit
+// may send neither. Once the page has loaded, the same request loads it afresh.
+TEST(WebViewLoad, TheSameRequestWhileItsLoadIsUnderWayIsOneLoad) {
+    LocalHttpServer server([](const HttpRequest& request) {
+        HttpReply reply;
+        reply.body = "<html><body>" + request.path + "</body></html>";
+        return reply;
+    });
+    auto pageRequests = [&] {
+        const auto all = server.requests();
+        return std::count_if(all.begin(), all.end(), [](const HttpRequest& r) { return r.path == "/page"; });
+    };
+    ShownWebView shown;  // no web process yet, as when the screen saver starts
+    TraceLog trace;
+    shown.load(server.url("/page"));
+    shown.load(server.url("/page"));
+    ASSERT_TRUE(shown.waitForEvent("finish main", 1, 60.0)) << trace.joined();
+    EXPECT_EQ(shown.eval("document.body.textContent"), "/page");
+    EXPECT_EQ(pageRequests(), 1);
+    EXPECT_TRUE(trace.has("WebView.loadAlreadyUnderWay")) << trace.joined();
+
+    shown.load(server.url("/page"));
+    ASSERT_TRUE(shown.waitForEvent("finish main", 2, 60.0)) << trace.joined();
+    EXPECT_EQ(pageRequests(), 2);
+}
+
 TEST(WebViewLoad, CachePolicyReachesTheRequest) {
     LocalHttpServer server([](const HttpRequest&) {
         HttpReply reply;
