@@ -1,5 +1,6 @@
 #include "image/BmpDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -133,7 +134,10 @@ bool decodeRle(std::ifstream& in, const Header& h, const Palette& palette, ofPix
         const int count = in.get(), value = in.get();
         if (value < 0) return false;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(nibbles ? (i % 2 ? value & 15 : value >> 4) : value);
+            // What runs past the row costs nothing: a file of such runs must not take minutes.
+            const int inside = static_cast<int>(std::clamp<std::int64_t>(h.width - x, 0, count));
+            for (int i = 0; i < inside; ++i) put(nibbles ? (i % 2 ? value & 15 : value >> 4) : value);
+            x += count - inside;
         } else if (value == 0) {
             x = 0, ++y;
         } else if (value == 1) {
