@@ -138,11 +138,15 @@ bool decoded(FREE_IMAGE_FORMAT fif) {
 constexpr std::uint64_t kMaxJpegScans = 256;
 constexpr std::uint64_t kMaxJpegScanPixels = 1ull << 33;
 
+constexpr std::uint64_t kMaxGifComments = 4096;
+
 // Whether the decoded picture fits the budget, from the file's header alone.
 bool fitsBudget(FREE_IMAGE_FORMAT fif, const std::string& path, std::string& reason) {
     if (fif == FIF_GIF) {
         const auto layout = gifLayout(path);
-        return layout && layout->firstFrameWhole &&
+        // A comment costs the library some 450 bytes and a microsecond or two: 4 million of
+        // them, in a 12 MB file, took 1.7 GiB.
+        return layout && layout->firstFrameWhole && layout->comments <= kMaxGifComments &&
                withinBudget(layout->largest.width, layout->largest.height, 4, reason,
                             layout->notes * 2 * sizeof(std::size_t));  // vectors grow by doubling
     }

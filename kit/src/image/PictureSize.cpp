@@ -98,7 +98,7 @@ std::optional<GifLayout> gifLayout(const std::string& path) {
     while (in) {
         const int introducer = in.get();
         if (introducer == 0x21) {
-            in.get();  // label
+            if (in.get() == 0xFE) ++layout.comments;
             skipSubBlocks(in);
         } else if (introducer == 0x2C) {
             unsigned char descriptor[9];

@@ -13,6 +13,7 @@ struct PictureSize {
 struct GifLayout {
     PictureSize largest;           // the logical screen or the largest frame
     std::uint64_t notes = 0;       // frames and extensions, of each of which the library keeps a note
+    std::uint64_t comments = 0;    // comment extensions, each of which the library keeps as a tag
     bool firstFrameWhole = false;  // its pixel data covers all of it
 };
 
