@@ -137,6 +137,7 @@ bool decoded(FREE_IMAGE_FORMAT fif) {
 // Scans of a JPEG file, and their pixels all told: a couple of seconds of libjpeg's work.
 constexpr std::uint64_t kMaxJpegScans = 256;
 constexpr std::uint64_t kMaxJpegScanPixels = 1ull << 33;
+constexpr std::uint64_t kMaxJpegNotes = 4096;
 
 constexpr std::uint64_t kMaxGifComments = 4096;
 
@@ -158,7 +159,11 @@ bool fitsBudget(FREE_IMAGE_FORMAT fif, const std::string& path, std::string& rea
         if (!layout) return false;
         const bool stored = !layout->sequential || layout->scans > 1;
         const std::uint64_t pixels = layout->size.width * layout->size.height;
-        if (layout->scans > kMaxJpegScans || (stored && layout->scans * pixels > kMaxJpegScanPixels)) return false;
+        // libjpeg walks its list of markers to the end to add each one: 3 million comments, in a
+        // 15 MB file, held the loader for more than ten minutes.
+        if (layout->notes > kMaxJpegNotes || layout->scans > kMaxJpegScans ||
+            (stored && layout->scans * pixels > kMaxJpegScanPixels))
+            return false;
         if (!withinBudget(layout->size.width, layout->size.height, 4, reason, stored ? layout->coefficientBytes : 0))
             return false;
     }

@@ -143,6 +143,7 @@ std::optional<JpegLayout> jpegLayout(const std::string& path) {
         if (in.sgetn(reinterpret_cast<char*>(segment.data()), static_cast<std::streamsize>(segment.size())) !=
             static_cast<std::streamsize>(segment.size()))
             break;
+        if (marker == 0xFE || (marker >= 0xE0 && marker <= 0xEF)) ++layout.notes;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && !framed && segment.size() >= 6) {
             framed = true;

@@ -20,6 +20,7 @@ struct GifLayout {
 struct JpegLayout {
     PictureSize size;
     std::uint64_t scans = 0;
+    std::uint64_t notes = 0;  // comment and application markers, which libjpeg keeps in a list
     bool sequential = false;
     // What libjpeg keeps of the whole picture when it has several scans: its DCT coefficients.
     std::uint64_t coefficientBytes = 0;
