@@ -1,6 +1,7 @@
 // Loading a 6000x4000 JPEG and fitting it to 162x55 (82x55), then saving PNG:
 // the kit, FreeImage alone, vipsthumbnail and ImageMagick, each in a process
-// of its own, best wall time of three runs and the peak memory.
+// of its own, best wall time of three runs and the peak memory. Then hostile files that the kit
+// must read in a moment, whether it shows them or refuses them.
 //   kit-image-bench [WORK-FOLDER]
 #include <FreeImage.h>
 #include <sys/resource.h>
@@ -9,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ofImage.h"
+#include "ofLog.h"
 
 namespace {
 
@@ -40,6 +43,26 @@ void makeJpeg(const std::string& path) {
     ofImage image;
     image.setFromPixels(px.data(), w, h, 3);
     image.saveImage(path, OF_IMAGE_QUALITY_BEST);
+}
+
+// A 4x3 RLE8 BMP whose 128 MiB of runs all lie past the end of its first row.
+void makeRleRuns(const std::string& path) {
+    const std::uint32_t runs = 64u << 20, palette = 1024, pixelsAt = 14 + 40 + palette;
+    const std::uint32_t size = pixelsAt + 2 * runs + 2;
+    unsigned char head[14 + 40] = {'B', 'M'};
+    auto put = [&](int at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) head[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put(2, size, 4), put(10, pixelsAt, 4), put(14, 40, 4), put(18, 4, 4), put(22, 3, 4), put(26, 1, 2);
+    put(28, 8, 2), put(30, 1, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(head, 1, sizeof head, f);
+    std::vector<unsigned char> rest(palette + 2 * static_cast<std::size_t>(runs) + 2, 0);
+    for (std::size_t at = palette; at + 2 < rest.size(); at += 2) rest[at] = 0xff, rest[at + 1] = 5;
+    rest[rest.size() - 1] = 1;  // end of picture
+    std::fwrite(rest.data(), 1, rest.size(), f);
+    std::fclose(f);
 }
 
 int kitRun(const std::string& in, const std::string& out) {
@@ -93,6 +116,11 @@ Result measure(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--kit") == 0) return kitRun(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--freeimage") == 0) return freeImageRun(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
+        ofSetLogLevel(OF_LOG_SILENT);
+        ofImage loaded(argv[2]);
+        return 0;
+    }
 
     const std::string work = argc > 1 ? argv[1] : "/tmp";
     const std::string jpeg = work + "/kit-bench-6000x4000.jpg";
@@ -117,5 +145,12 @@ int main(int argc, char** argv) {
         const Result r = measure(c.argv);
         std::printf("%-18s %10.1f %14.1f%s\n", c.name, r.wall * 1000, r.maxRssKiB / 1024.0, r.ok ? "" : "  (failed)");
     }
+
+    const std::string runs = work + "/kit-bench-rle-runs.bmp";
+    if (access(runs.c_str(), R_OK) != 0) makeRleRuns(runs);
+    std::printf("\nhostile files through ofImage (best of 3; a moment each, well under 1 GiB)\n");
+    const Result r = measure({self, "--load", runs});
+    std::printf("%-36s %10.1f %14.1f%s\n", "4x3 RLE BMP, 128 MiB of runs past it", r.wall * 1000, r.maxRssKiB / 1024.0,
+                r.ok ? "" : "  (failed)");
     return 0;
 }

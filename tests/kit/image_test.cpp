@@ -613,6 +613,23 @@ TEST(Image, HostileFilesAreRefusedWithoutCrashOrBloat) {
     small.rows = std::string(48, '\x7f');
     files.push_back(tmp.write("padded.bmp", small.file()));
     std::filesystem::resize_file(files.back(), 3ull << 30);
+    // A 1x1 GIF after 4 million empty comments: 12 MB, that the library made 1.7 GiB of.
+    std::string comments = std::string("GIF89a\1\0\1\0\x80\0\0", 13) + std::string("\0\0\0\xff\xff\xff", 6);
+    for (int i = 0; i < 4000000; ++i) comments.append("\x21\xfe\0", 3);
+    comments.append("\x2c\0\0\0\0\1\0\1\0\0\x02\x02\x4c\x01\0\x3b", 16);
+    files.push_back(tmp.write("four-million-comments.gif", comments));
+    // A 2x2 JPEG after 1.5 million comments, that libjpeg would read in a time of their square.
+    const unsigned char grey[12] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    ofImage tiny;
+    tiny.setFromPixels(grey, 2, 2, 3);
+    ASSERT_TRUE(tiny.saveImage(tmp / "tiny.jpg"));
+    std::string notes;
+    for (int i = 0; i < 1500000; ++i)
+        notes.append(
+            "\xff\xfe\0\x03"
+            "a",
+            5);
+    files.push_back(tmp.write("many-comments.jpg", readBytes(tmp / "tiny.jpg").insert(2, notes)));
 
     for (const std::string& path : files) {
         SCOPED_TRACE(path);

@@ -1,5 +1,6 @@
 #include "image/BmpDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -133,7 +134,10 @@ bool decodeRle(std::ifstream& in, const Header& h, const Palette& palette, ofPix
         const int count = in.get(), value = in.get();
         if (value < 0) return false;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(nibbles ? (i % 2 ? value & 15 : value >> 4) : value);
+            // What runs past the row costs nothing: a file of such runs must not take minutes.
+            const int inside = static_cast<int>(std::clamp<std::int64_t>(h.width - x, 0, count));
+            for (int i = 0; i < inside; ++i) put(nibbles ? (i % 2 ? value & 15 : value >> 4) : value);
+            x += count - inside;
         } else if (value == 0) {
             x = 0, ++y;
         } else if (value == 1) {
@@ -206,22 +210,25 @@ bool decodeBmp(const std::string& path, ofPixels& out, std::string& reason) {
     }
     if (h.pixelsAt < h.paletteAt || h.pixelsAt >= fileSize) return false;
 
+    // Every declared row must be in the file, checked before the picture takes its memory; the last
+    // row may go without its padding.
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bits + 7) / 8;
+    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
+    if (!rle && h.pixelsAt + stride * static_cast<std::uint64_t>(h.height - 1) + rowBytes > fileSize) return false;
+
     const int channels = h.bits == 32 || c[3].mask ? 4 : 3;
     ofPixels pixels;
     pixels.allocate(static_cast<int>(h.width), static_cast<int>(h.height), channels);
     if (!pixels.isAllocated()) return false;
     in.clear();
     in.seekg(h.pixelsAt);
-    if (h.compression == kRle8 || h.compression == kRle4) {
+    if (rle) {
         if (!decodeRle(in, h, palette, pixels)) return false;
         out = std::move(pixels);
         return true;
     }
 
-    // Every declared row must be in the file; the last one may go without its padding.
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bits + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
-    if (h.pixelsAt + stride * static_cast<std::uint64_t>(h.height - 1) + rowBytes > fileSize) return false;
     std::vector<unsigned char> row(stride);
     bool anyAlpha = false;
     for (std::int64_t i = 0; i < h.height; ++i) {

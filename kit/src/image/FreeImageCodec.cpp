@@ -134,14 +134,39 @@ bool decoded(FREE_IMAGE_FORMAT fif) {
     return fif == FIF_PNG || fif == FIF_JPEG || fif == FIF_GIF || fif == FIF_TIFF || fif == FIF_BMP;
 }
 
+// Scans of a JPEG file, and their pixels all told: a couple of seconds of libjpeg's work.
+constexpr std::uint64_t kMaxJpegScans = 256;
+constexpr std::uint64_t kMaxJpegScanPixels = 1ull << 33;
+constexpr std::uint64_t kMaxJpegNotes = 4096;
+
+constexpr std::uint64_t kMaxGifComments = 4096;
+
 // Whether the decoded picture fits the budget, from the file's header alone.
 bool fitsBudget(FREE_IMAGE_FORMAT fif, const std::string& path, std::string& reason) {
     if (fif == FIF_GIF) {
         const auto layout = gifLayout(path);
-        return layout && withinBudget(layout->largest.width, layout->largest.height, 4, reason,
-                                      layout->notes * 2 * sizeof(std::size_t));  // vectors grow by doubling
+        // A comment costs the library some 450 bytes and a microsecond or two: 4 million of
+        // them, in a 12 MB file, took 1.7 GiB.
+        return layout && layout->firstFrameWhole && layout->comments <= kMaxGifComments &&
+               withinBudget(layout->largest.width, layout->largest.height, 4, reason,
+                            layout->notes * 2 * sizeof(std::size_t));  // vectors grow by doubling
     }
     if (fif == FIF_PNG && !pngChunksInside(path)) return false;
+    if (fif == FIF_JPEG) {
+        // libjpeg stores the coefficients of a picture of several scans even to read its header,
+        // and goes over all of them once for every scan.
+        const auto layout = jpegLayout(path);
+        if (!layout) return false;
+        const bool stored = !layout->sequential || layout->scans > 1;
+        const std::uint64_t pixels = layout->size.width * layout->size.height;
+        // libjpeg walks its list of markers to the end to add each one: 3 million comments, in a
+        // 15 MB file, held the loader for more than ten minutes.
+        if (layout->notes > kMaxJpegNotes || layout->scans > kMaxJpegScans ||
+            (stored && layout->scans * pixels > kMaxJpegScanPixels))
+            return false;
+        if (!withinBudget(layout->size.width, layout->size.height, 4, reason, stored ? layout->coefficientBytes : 0))
+            return false;
+    }
     Bitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
     if (!header.dib) return false;
     const std::uint64_t bytesPerPixel = std::max(4u, (FreeImage_GetBPP(header.dib) + 7) / 8);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "image/DecodeBudget.h"
@@ -37,8 +39,40 @@ void onError(const char* module, const char* format, va_list args) {
 }
 
 void onWarning(const char* module, const char* format, va_list args) {
-    if (std::strstr(format, "IO error")) ++complaints;
+    va_list copy;
+    va_copy(copy, args);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    // A colour map that libtiff ignores for its size leaves the picture to be read as grey.
+    if (std::strstr(format, "IO error") || std::strstr(text, "\"ColorMap\"; tag ignored")) ++complaints;
     forward(module, format, args);
+}
+
+// The photometric interpretation that the first directory of the file names. libtiff reads a
+// palette picture without its colour map as grey, and says nothing.
+std::optional<std::uint16_t> storedPhotometric(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[16];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+    const bool big = head[0] == 'M';
+    auto number = [big](const unsigned char* p, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | p[big ? i : bytes - 1 - i];
+        return v;
+    };
+    const bool bigTiff = number(head + 2, 2) == 43;
+    const int countBytes = bigTiff ? 8 : 2, entryBytes = bigTiff ? 20 : 12;
+    in.seekg(static_cast<std::streamoff>(bigTiff ? number(head + 8, 8) : number(head + 4, 4)));
+    unsigned char count[8];
+    if (!in.read(reinterpret_cast<char*>(count), countBytes)) return std::nullopt;
+    for (std::uint64_t left = number(count, countBytes); left > 0 && left < 1u << 16; --left) {
+        unsigned char entry[20];
+        if (!in.read(reinterpret_cast<char*>(entry), entryBytes)) return std::nullopt;
+        if (number(entry, 2) == TIFFTAG_PHOTOMETRIC)
+            return static_cast<std::uint16_t>(number(entry + (bigTiff ? 12 : 8), 2));
+    }
+    return std::nullopt;
 }
 
 struct Closer {
@@ -71,6 +105,10 @@ bool decodeTiff(const std::string& path, ofPixels& out, std::string& reason) {
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
         return false;
     if (width == 0 || height == 0) return false;
+    std::uint16_t photometric = 0;
+    if (storedPhotometric(path) == PHOTOMETRIC_PALETTE &&
+        (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_PALETTE))
+        return false;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     // The reader holds one strip or tile (of every plane, when they lie apart) besides the raster.
