@@ -6,18 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "UserNamespace.h"
 
 namespace {
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool writeProcFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -26,24 +20,17 @@ std::string enterOwnNamespaces(bool ownNetwork) {
     if (entered) {
         return std::string();
     }
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    int flags = CLONE_NEWNS | (ownNetwork ? CLONE_NEWNET : 0);
-    if (uid != 0) {
-        flags |= CLONE_NEWUSER;
+    // Any other user becomes root of a user namespace with a mount namespace of its own; root
+    // makes the mount namespace itself.
+    const bool wasRoot = geteuid() == 0;
+    if (const std::string why = testsupport::becomeRoot(); !why.empty()) {
+        return why;
     }
-    if (unshare(flags) != 0) {
-        return failure(uid != 0 ? "cannot make a user namespace" : "cannot make a mount namespace");
+    const int flags = (wasRoot ? CLONE_NEWNS : 0) | (ownNetwork ? CLONE_NEWNET : 0);
+    if (flags != 0 && unshare(flags) != 0) {
+        return failure(ownNetwork ? "cannot make a network namespace" : "cannot make a mount namespace");
     }
-    if (uid != 0) {
-        // The kernel wants setgroups denied before an unprivileged gid map.
-        if (!writeProcFile("/proc/self/setgroups", "deny") ||
-            !writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return failure("cannot map this user to root in its namespace");
-        }
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (wasRoot && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return failure("cannot make the mounts private");
     }
     entered = true;
