@@ -65,6 +65,14 @@ std::string reported(const Process& server, const std::string& key, size_t from)
     return out.substr(at + mark.size(), end - at - mark.size());
 }
 
+// The remote pages' server in the peer namespace, serving the folder.
+std::vector<std::string> pageServer(const testnet::TestNetwork& net, const std::string& folder) {
+    return net.inPeer(
+        {"python3", "-u", std::string(SAVER_TEST_FIXTURES) + "/serve-page.py", testnet::kPeerAddress, "8080", folder});
+}
+
+bool isServing(const Process& server) { return server.output().find("Serving HTTP") != std::string::npos; }
+
 bool showsMagenta() {
     Screenshot shot = grabScreen();
     return shot.width() > 0 &&
@@ -97,12 +105,9 @@ TEST(SaverInNamespace, LinkDownAndUpSwitchBetweenTheRemoteAndTheLocalPage) {
     SKIP_UNLESS_ROOT();
     testnet::TestNetwork net("saver", {kProbeHost});
     ASSERT_TRUE(net.ok());
-    Process server(
-        net.inPeer({"python3", "-u", std::string(SAVER_TEST_FIXTURES) + "/serve-page.py", testnet::kPeerAddress, "8080",
-                    std::string(SAVER_NETNS_BUNDLE) + "/Contents/Resources/public"}),
-        tmpFile("server.log"));
-    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 90))
-        << server.output();
+    Process server(pageServer(net, std::string(SAVER_NETNS_BUNDLE) + "/Contents/Resources/public"),
+                   tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return isServing(server); }, 90)) << server.output();
     Process host(
         net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600", SAVER_NETNS_BUNDLE}),
         tmpFile("host.log"));
@@ -229,11 +234,8 @@ TEST(SaverInNamespace, TheLogoShowsOnBothPagesFromAnyInstallFolder) {
     namespace fs = std::filesystem;
     testnet::TestNetwork net("logo", {kProbeHost});
     ASSERT_TRUE(net.ok());
-    Process server(net.inPeer({"python3", "-u", std::string(SAVER_TEST_FIXTURES) + "/serve-page.py",
-                               testnet::kPeerAddress, "8080", std::string(SAVER_TEST_FIXTURES) + "/remote"}),
-                   tmpFile("server.log"));
-    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
-        << server.output();
+    Process server(pageServer(net, std::string(SAVER_TEST_FIXTURES) + "/remote"), tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return isServing(server); }, 20)) << server.output();
     const std::string installs = tmpFile("installs");
     fs::create_directories(installs + "/below");
     const fs::path testDir = fs::current_path();
@@ -328,10 +330,8 @@ TEST(SaverInNamespace, ARemotePageLoadsTheLogoAndNoOtherLocalFile) {
 
     testnet::TestNetwork net("hostile", {kProbeHost});
     ASSERT_TRUE(net.ok());
-    Process server(net.inPeer({"python3", "-u", fixtures + "/serve-page.py", testnet::kPeerAddress, "8080", site}),
-                   tmpFile("server.log"));
-    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
-        << server.output();
+    Process server(pageServer(net, site), tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return isServing(server); }, 20)) << server.output();
     Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600", bundle}),
                  tmpFile("host.log"));
     ASSERT_TRUE(host.started());
@@ -387,10 +387,8 @@ TEST(SaverInNamespace, ARemotePageLoadsNoOtherLocalFileWhileTheViewSwitchesPages
 
     testnet::TestNetwork net("switching", {kProbeHost});
     ASSERT_TRUE(net.ok());
-    Process server(net.inPeer({"python3", "-u", fixtures + "/serve-page.py", testnet::kPeerAddress, "8080", site}),
-                   tmpFile("server.log"));
-    ASSERT_TRUE(pollUntil([&] { return server.output().find("Serving HTTP") != std::string::npos; }, 20))
-        << server.output();
+    Process server(pageServer(net, site), tmpFile("server.log"));
+    ASSERT_TRUE(pollUntil([&] { return isServing(server); }, 20)) << server.output();
     Process host(net.inClient({std::string(ORVELLUM_DIST_DIR) + "/saver-host", "--size", "800x600", bundle}),
                  tmpFile("host.log"));
     ASSERT_TRUE(host.started());
