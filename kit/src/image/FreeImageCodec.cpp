@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -206,7 +207,10 @@ int jpegFlags(ofImageQualityType quality) {
 bool decodeFile(const std::string& path, ofPixels& out, std::string& reason) {
     initialise();
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return false;
+    if (stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);  // too long a name, missing, no permission
+        return false;
+    }
     if (!S_ISREG(info.st_mode)) {
         reason = "not a regular file";
         return false;

@@ -4,9 +4,6 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "gl/Renderer.h"
@@ -39,16 +36,6 @@ void ofImage::releaseTexture() {
     textureStale_ = true;
 }
 
-namespace {
-
-// Why the file cannot be had at all (too long a name, missing, no permission); empty if it can.
-std::string whyUnreachable(const std::string& file) {
-    struct stat info;
-    return ::stat(file.c_str(), &info) != 0 ? std::strerror(errno) : std::string();
-}
-
-}  // namespace
-
 bool ofImage::loadImage(std::string path) {
     std::string reason;
     ofPixels loaded;
@@ -57,7 +44,6 @@ bool ofImage::loadImage(std::string path) {
     const bool ok = !path.empty() && kit::image::decodeFile(file, loaded, reason);
     if (!ok) {
         clear();
-        if (reason.empty() && !path.empty()) reason = whyUnreachable(file);
         if (!reason.empty()) ofLogError("ofImage") << "loadImage(): \"" << path << "\": " << reason;
         ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << path << "\"";
         return false;
